@@ -1,0 +1,602 @@
+// Shared records, enumerations, tables and prototypes of rustmire ("Dreadmoor").
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------- enumerations
+
+enum Faction : int32_t {
+    FACTION_NONE = 0,
+    FACTION_TARNITE = 1,
+    FACTION_GORVAK = 2,
+    FACTION_COGLINE = 3,
+    FACTION_NEUTRAL = 4,
+};
+
+enum UnitType : int32_t {
+    UT_NONE = 0,
+    UT_INFANTRY = 1,
+    UT_BUGGY = 2,
+    UT_TANK = 3,
+    UT_HARVESTER = 4,
+    UT_ARTILLERY = 5,
+    UT_JEEP = 6,
+    UT_MUTANT = 7,
+    UT_BEAST = 8,
+    UT_RAVAGER = 9,
+    UT_FLAMER = 10,
+    UT_ROCKET = 11,
+    UT_MEDIC = 12,
+    UT_COUNT = 13,
+};
+
+enum BuildingType : int32_t {
+    BT_NONE = 0,
+    BT_BASE = 1,
+    BT_WARFACTORY = 2,
+    BT_REFINERY = 3,
+    BT_POWER = 4,
+    BT_TURRET = 5,
+    BT_WALL = 6,
+    BT_REPAIR = 7,
+    BT_LAB = 8,
+    BT_COUNT = 9,
+};
+
+enum TerrainType : int32_t {
+    T_WASTELAND = 0,
+    T_RUBBLE = 1,
+    T_ROAD = 2,
+    T_GRASS = 3,
+    T_WATER = 4,
+    T_ROCK = 5,
+    T_SCRAP = 6,
+    T_COUNT = 7,
+};
+
+enum UnitState : int32_t {
+    STATE_IDLE = 0,
+    STATE_MOVING = 1,
+    STATE_ATTACKING = 2,
+    STATE_GATHERING = 3,
+    STATE_RETURNING = 4,
+    STATE_DEAD = 5,
+};
+
+enum OrderType : int32_t {
+    ORDER_NONE = 0,
+    ORDER_MOVE = 1,
+    ORDER_ATTACKMOVE = 2,
+    ORDER_ATTACK = 3,
+    ORDER_GATHER = 4,
+    ORDER_RETURN = 5,
+    ORDER_BUILD = 6,
+    ORDER_STOP = 7,
+};
+
+enum GameState : int32_t {
+    GAME_MENU = 0,
+    GAME_PLAYING = 1,
+    GAME_PAUSED = 2,
+    GAME_WON = 3,
+    GAME_LOST = 4,
+};
+
+enum Difficulty : int32_t {
+    DIFF_EASY = 0,
+    DIFF_NORMAL = 1,
+    DIFF_HARD = 2,
+    DIFF_COUNT = 3,
+};
+
+enum Objective : int32_t {
+    OBJ_DESTROY = 0,
+    OBJ_SURVIVE = 1,
+    OBJ_GATHER = 2,
+};
+
+enum MapStyle : int32_t {
+    MAP_STYLE_STANDARD = 0,
+    MAP_STYLE_OVERGROWN = 1,
+    MAP_STYLE_LAKES = 2,
+    MAP_STYLE_FORTIFIED = 3,
+};
+
+enum ResearchKind : int32_t {
+    RES_MUNITIONS = 0,
+    RES_PLATING = 1,
+    RES_DRIVETRAIN = 2,
+    RES_AUTOLOADERS = 3,
+    RES_LOGISTICS = 4,
+    RES_COUNT = 5,
+};
+
+enum FogState : int32_t {
+    FOG_UNSEEN = 0,
+    FOG_SEEN = 1,
+    FOG_VISIBLE = 2,
+};
+
+enum Ability : int32_t {
+    ABIL_NONE = 0,
+    ABIL_SIEGE = 1,
+    ABIL_HEAL = 2,
+};
+
+enum BulletKind : int32_t {
+    BULLET_ROUND = 0,
+    BULLET_SHELL = 1,
+    BULLET_TRACER = 2,
+    BULLET_ROCKET = 3,
+};
+
+enum ParticleKind : int32_t {
+    PART_SMOKE = 0,
+    PART_FIRE = 1,
+    PART_SPARK = 2,
+    PART_DEBRIS = 3,
+};
+
+enum SfxId : int32_t {
+    SFX_ORDER = 0,
+    SFX_SHOT = 1,
+    SFX_EXPLOSION = 2,
+    SFX_CONFIRM = 3,
+    SFX_SELECT = 4,
+    SFX_REFUSED = 5,
+    SFX_MENU_MOVE = 6,
+};
+
+// ---------------------------------------------------------------- constants
+
+constexpr int MAX_UNITS = 3000;
+constexpr int MAX_BUILDINGS = 1024;
+constexpr int MAX_BULLETS = 6000;
+constexpr int MAX_PARTICLES = 4000;
+constexpr int MAX_WRECKS = 1024;
+constexpr int MAX_SELECTION = 256;
+constexpr int MAX_QUEUE = 256;
+constexpr int PATH_MAX_NODES = 1024;
+constexpr int MAP_W = 128;
+constexpr int MAP_H = 128;
+constexpr int TILE_SIZE = 32;
+constexpr int LOG_LINES = 32;
+constexpr int LOG_LINE_LEN = 96;
+
+// ---------------------------------------------------------------- random numbers
+
+struct RNG {
+    uint64_t s[2];
+};
+
+void rng_seed(RNG* r, uint64_t seed);
+uint64_t rng_u64(RNG* r);
+uint32_t rng_u32(RNG* r);
+int rng_range(RNG* r, int lo, int hi);
+float rng_f32(RNG* r);
+float rng_frange(RNG* r, float lo, float hi);
+
+// ---------------------------------------------------------------- definition tables
+
+struct UnitDef {
+    const char* name;
+    UnitType type;
+    Faction faction;
+    int32_t cost;
+    float hp;
+    float attack;
+    float defense;
+    float speed;
+    float range;
+    float sight;
+    int32_t cargo;
+    int32_t build_time;
+    int32_t ability;
+    const char* desc;
+};
+
+struct BldDef {
+    const char* name;
+    BuildingType type;
+    int32_t cost;
+    int32_t build_time;
+    float hp;
+    int32_t w;
+    int32_t h;
+    int32_t provides_power;
+    int32_t pop_provided;
+    UnitType produces[UT_COUNT];
+    int32_t produces_count;
+    int32_t is_turret;
+    float atk;
+    float range;
+    int32_t is_lab;
+    const char* desc;
+};
+
+struct MissionDef {
+    int32_t id;
+    const char* name;
+    const char* desc;
+    int32_t objective;
+    int32_t enemy;
+    int32_t diff;
+    int32_t scrap_goal;
+    float survive_time;
+    int32_t style;
+    uint32_t seed;
+};
+
+// 29 rows plus terminator, 8 rows plus terminator, 13 rows plus terminator.
+extern const UnitDef UNIT_DEFS[];
+extern const BldDef BLD_DEFS[];
+extern const MissionDef MISSIONS[];
+
+struct UnitRegistry;
+extern UnitRegistry* g_unit_cards;
+extern UnitRegistry* g_bld_cards;
+
+const UnitDef* unit_def(UnitType t, Faction f);
+const char* unit_name(UnitType t, Faction f);
+const BldDef* bld_def(BuildingType t);
+int mission_count();
+const MissionDef* mission_get(int id);
+const char* faction_name(Faction f);
+SDL_Color faction_color(Faction f);
+Faction enemy_of(Faction f);
+const char* research_name(ResearchKind k);
+int research_cost(ResearchKind k, int level);
+void config_init();
+UnitRegistry* unit_card_registry();
+UnitRegistry* bld_card_registry();
+
+// ---------------------------------------------------------------- map
+
+#pragma pack(push, 1)
+struct Tile {
+    uint8_t terrain;
+    uint8_t walkable;
+    uint8_t scrap;
+    uint8_t variant;
+    uint8_t occupied;
+};
+#pragma pack(pop)
+static_assert(sizeof(Tile) == 5, "Tile is 5 bytes");
+
+struct GameMap {
+    int32_t w;
+    int32_t h;
+    Tile* tiles;
+    uint8_t* fog;
+    int32_t scrap_fields;
+    int32_t style;
+    int32_t spawn_x[4];
+    int32_t spawn_y[4];
+};
+
+extern const int NX[8];
+extern const int NY[8];
+
+struct Game;
+
+void map_init(GameMap* m, RNG* rng);
+void map_free(GameMap* m);
+int map_in_bounds(GameMap* m, int tx, int ty);
+Tile* map_tile(GameMap* m, int tx, int ty);
+int map_walkable(GameMap* m, int tx, int ty);
+void map_world_to_tile(float wx, float wy, int* tx, int* ty);
+void map_tile_to_world(int tx, int ty, float* wx, float* wy);
+void map_update_fog(Game* g, Faction f);
+int map_find_nearest_scrap(GameMap* m, float wx, float wy, float* outx, float* outy);
+void map_deplete_scrap(GameMap* m, int tx, int ty, int amount);
+void map_scar_rubble(GameMap* m, int tx, int ty);
+void map_scar_scrap_fleck(GameMap* m, int tx, int ty, int amount);
+void map_scar_unit_death(GameMap* m, UnitType t, float wx, float wy);
+void map_scar_bld_death(GameMap* m, int tx, int ty, int w, int h);
+
+// ---------------------------------------------------------------- path finding
+
+struct PathNode {
+    int32_t tx;
+    int32_t ty;
+};
+
+struct Path {
+    PathNode nodes[PATH_MAX_NODES];
+    int32_t len;
+};
+static_assert(sizeof(Path) == 8196, "Path is 8196 bytes");
+
+int path_find(GameMap* m, int sx, int sy, int gx, int gy, Path* out);
+void path_smooth(GameMap* m, Path* p);
+
+// ---------------------------------------------------------------- units
+
+struct Unit {
+    int32_t id;
+    UnitType type;
+    Faction faction;
+    float x, y;
+    float hp;
+    float max_hp;
+    float attack;
+    float defense;
+    float speed;
+    float range;
+    float sight;
+    float heading;
+    UnitState state;
+    OrderType order;
+    int32_t target_unit;
+    int32_t target_bld;
+    float dest_x, dest_y;
+    Path path;
+    int32_t path_idx;
+    float atk_cd;
+    float cargo;
+    int32_t selected;
+    int32_t dead;
+    float anim;
+    float repath_timer;
+    int32_t hold;
+    int32_t reserved;
+    int32_t ability;
+    float ability_cd;
+    int32_t sieged;
+    float reload_mul;
+};
+static_assert(sizeof(Unit) == 8324, "Unit record is 8324 bytes");
+
+struct Wreck {
+    float x, y;
+    int32_t type;
+    int32_t faction;
+    float heading;
+};
+
+Unit* unit_by_id(Game* g, int id);
+int unit_spawn(Game* g, UnitType t, Faction f, float x, float y);
+void unit_remove(Game* g, int idx);
+void unit_apply_damage(Game* g, Unit* u, float dmg);
+void unit_repath(Game* g, Unit* u, float gx, float gy);
+void unit_issue_move(Game* g, int idx, float x, float y, int attackmove);
+void unit_issue_move_group(Game* g, const int* list, int n, int attackmove, float x, float y);
+void unit_issue_attack_unit(Game* g, int idx, int target);
+void unit_issue_attack_bld(Game* g, int idx, int target);
+void unit_issue_gather(Game* g, int idx, float x, float y);
+void unit_issue_gather_nearest(Game* g, int idx);
+void unit_issue_return(Game* g, int idx);
+void unit_issue_stop(Game* g, int idx);
+void unit_issue_hold(Game* g, int idx);
+void unit_ability_use(Game* g, int idx);
+void unit_select_single(Game* g, int idx, int add);
+void unit_clear_selection(Game* g);
+void unit_select_all(Game* g, Faction f);
+void unit_select_in_rect(Game* g, int x0, int y0, int x1, int y1, int add);
+void unit_update(Game* g, float dt);
+
+// ---------------------------------------------------------------- buildings
+
+struct Building {
+    int32_t id;
+    BuildingType type;
+    Faction faction;
+    int32_t tx, ty;
+    int32_t w, h;
+    float hp;
+    float max_hp;
+    float build;
+    UnitType producing;
+    float prod_timer;
+    float prod_total;
+    UnitType queue[MAX_QUEUE];
+    int32_t queue_len;
+    float rally_x, rally_y;
+    int32_t selected;
+    int32_t dead;
+    float atk_cd;
+};
+static_assert(sizeof(Building) == 1100, "Building record is 1100 bytes");
+
+Building* bld_by_id(Game* g, int id);
+int bld_can_place(Game* g, BuildingType t, int tx, int ty);
+int bld_spawn(Game* g, BuildingType t, Faction f, int tx, int ty);
+void bld_remove(Game* g, int idx);
+void bld_apply_damage(Game* g, Building* b, float dmg);
+void bld_queue_unit(Game* g, int idx, UnitType t);
+void bld_update(Game* g, float dt);
+int bld_research(Game* g, Faction f, ResearchKind kind);
+
+// ---------------------------------------------------------------- projectiles and particles
+
+struct Bullet {
+    float x, y;
+    float tx, ty;
+    float ox, oy;
+    float arc;
+    float prog;
+    float speed;
+    float damage;
+    Faction faction;
+    int32_t target_unit;
+    int32_t target_bld;
+    float life;
+    int32_t kind;
+};
+
+struct Particle {
+    float x, y;
+    float vx, vy;
+    float life;
+    float max_life;
+    uint8_t r, g, b;
+    int32_t kind;
+};
+
+void bullet_spawn(Game* g, float x, float y, int target_unit, int target_bld, float dmg, Faction f, int kind);
+void bullet_place_at_prog(Bullet* b, float progress);
+void bullet_update(Game* g, float dt);
+void particle_spawn(Game* g, float x, float y, int kind, uint8_t cr, uint8_t cg, uint8_t cb);
+void particle_burst(Game* g, float x, float y, int n, int kind, uint8_t cr, uint8_t cg, uint8_t cb);
+void particle_update(Game* g, float dt);
+
+// ---------------------------------------------------------------- computer opponent
+
+void ai_update(Game* g, float dt);
+void ai_run_faction(Game* g, Faction f);
+void ai_command(Faction f, int diff);
+
+// ---------------------------------------------------------------- sprites
+
+struct Sprites {
+    SDL_Texture* unit[UT_COUNT][4];
+    SDL_Texture* bld[BT_COUNT][4];
+    SDL_Texture* terrain[T_COUNT];
+    SDL_Texture* bullet[4];
+    TTF_Font* font_small;
+    TTF_Font* font_med;
+    TTF_Font* font_big;
+};
+
+// A plain RGBA pixel buffer (bytes R, G, B, A in memory order) that the
+// sprite primitives paint into; sprites_init turns such buffers into textures.
+struct Canvas {
+    uint8_t* pixels;
+    int w;
+    int h;
+    int pitch;  // bytes per row
+};
+
+int brax_clampi(int v, int lo, int hi);
+void px(Canvas* c, int x, int y, SDL_Color col);
+void fill_rect(Canvas* c, int x, int y, int w, int h, SDL_Color col);
+void disc(Canvas* c, int cx, int cy, int rad, SDL_Color col);
+void ring(Canvas* c, int cx, int cy, int rad, int t, SDL_Color col);
+void line(Canvas* c, int x0, int y0, int x1, int y1, SDL_Color col);
+SDL_Color lighten(SDL_Color c, float f);
+SDL_Color darken(SDL_Color c, float f);
+
+int sprites_init(Sprites* sp, SDL_Renderer* r);
+void sprites_free(Sprites* sp);
+SDL_Texture* sprites_make_terrain(SDL_Renderer* r, TerrainType t);
+SDL_Texture* make_bullet(SDL_Renderer* r, int kind);
+SDL_Texture* sprites_make_unit(SDL_Renderer* r, UnitType t, Faction f);
+SDL_Texture* sprites_make_bld(SDL_Renderer* r, BuildingType t, Faction f);
+// Opens a font, trying the given path first and then the Debian location of the same font.
+TTF_Font* sprites_open_font(const char* path, int ptsize);
+
+// ==== sprites: recipe interface (owned by the sprites module) ====
+// Painting without SDL: each paints one image into a zero-filled canvas of the
+// right size (unit 30x30, building w*32 by h*32 from bld_def, terrain 32x32, bullet 10x10).
+void sprites_paint_unit(Canvas* c, UnitType t, Faction f);
+void sprites_paint_bld(Canvas* c, BuildingType t, Faction f);
+void sprites_paint_terrain(Canvas* c, TerrainType t);
+void sprites_paint_bullet(Canvas* c, int kind);
+// ==== end sprites ====
+
+// ---------------------------------------------------------------- game record
+
+struct Camera {
+    float x, y;
+    float zoom;
+    int32_t shake;
+};
+
+struct Game {
+    GameMap map;
+    Unit units[MAX_UNITS];
+    int32_t unit_count;
+    int32_t unit_next_id;
+    Building buildings[MAX_BUILDINGS];
+    int32_t bld_count;
+    int32_t bld_next_id;
+    Bullet bullets[MAX_BULLETS];
+    int32_t bullet_count;
+    Particle particles[MAX_PARTICLES];
+    int32_t particle_count;
+    int32_t scrap[4];
+    int32_t power[4];
+    int32_t pop[4];
+    int32_t pop_cap[4];
+    int32_t selection[MAX_SELECTION];
+    int32_t sel_count;
+    int32_t groups[9][MAX_SELECTION];
+    int32_t group_count[9];
+    Camera cam;
+    Sprites spr;
+    SDL_Renderer* ren;
+    SDL_Window* win;
+    GameState state;
+    Difficulty diff;
+    Faction human;
+    float time;
+    float speed_mul;
+    int32_t winner;
+    int32_t pause;
+    int32_t drag_x0, drag_y0, drag_x1, drag_y1;
+    int32_t dragging;
+    BuildingType place_type;
+    int32_t placing;
+    float ai_timer;
+    float ai_wave[4];
+    int32_t frames;
+    char log[LOG_LINES][LOG_LINE_LEN];
+    int32_t log_count;
+    int32_t log_head;
+    int32_t research[4][RES_COUNT];
+    int32_t research_labs[4];
+    int32_t research_topic[4];
+    float research_progress[4];
+    int32_t mission;
+    int32_t objective;
+    Faction enemy;
+    int32_t unlocked;
+    int32_t menu_sel;
+    int32_t reserved;
+    Wreck* wrecks;
+    int32_t wreck_count;
+    int32_t wreck_head;
+};
+
+// Run flags, set by main before engine_init.
+extern int g_headless;
+extern int g_auto;
+
+// ---------------------------------------------------------------- engine
+
+void engine_init(Game* g);
+void engine_shutdown(Game* g);
+void engine_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void game_log(Game* g, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void engine_setup_match(Game* g, int mission);
+void place_start(Game* g, Faction f);
+void place_showcase(Game* g, Faction human, Faction enemy);
+void engine_update(Game* g, float dt);
+void engine_check_win(Game* g);
+void print_stats(Game* g);
+
+// ---------------------------------------------------------------- save file
+
+int save_game(Game* g, const char* path);
+int load_game(Game* g, const char* path);
+
+// ---------------------------------------------------------------- front end
+
+int render_init(Game* g);
+void render_frame(Game* g);
+void input_handle(Game* g, SDL_Event* e);
+void input_camera(Game* g, float dt);
+int audio_init();
+void audio_shutdown();
+void audio_sfx(int id);
+void audio_music_tick(float dt);
+
+// ---------------------------------------------------------------- snapshot
+
+void snapshot_capture(Game* g, const char* path);
+// Writes an 8-bit RGBA PNG (one IDAT chunk, filter 0 on every row); 1 on success.
+int png_save(const char* path, int w, int h, const uint8_t* rgba);

@@ -1,0 +1,2 @@
+#include "brax.h"
+int main(){return 0;}
