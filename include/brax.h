@@ -560,6 +560,9 @@ struct Game {
     Wreck* wrecks;
     int32_t wreck_count;
     int32_t wreck_head;
+    // Members below are run-time indexes, not part of the saved image.
+    // ---- id lookup of units (units module)
+    // ---- id lookup of buildings (buildings module)
 };
 
 // Run flags, set by main before engine_init.
@@ -597,6 +600,7 @@ void audio_music_tick(float dt);
 
 // ---------------------------------------------------------------- snapshot
 
-void snapshot_capture(Game* g, const char* path);
+// Returns 1 when the image was written, 0 when it could not be.
+int snapshot_capture(Game* g, const char* path);
 // Writes an 8-bit RGBA PNG (one IDAT chunk, filter 0 on every row); 1 on success.
 int png_save(const char* path, int w, int h, const uint8_t* rgba);

@@ -109,7 +109,7 @@ __attribute__((weak)) int audio_init() { return {}; }
 __attribute__((weak)) void audio_shutdown() {}
 __attribute__((weak)) void audio_sfx(int id) {}
 __attribute__((weak)) void audio_music_tick(float dt) {}
-__attribute__((weak)) void snapshot_capture(Game* g, const char* path) {}
+__attribute__((weak)) int snapshot_capture(Game* g, const char* path) { return {}; }
 __attribute__((weak)) int png_save(const char* path, int w, int h, const uint8_t* rgba) { return {}; }
 __attribute__((weak)) void sprites_paint_unit(Canvas* c, UnitType t, Faction f) {}
 __attribute__((weak)) void sprites_paint_bld(Canvas* c, BuildingType t, Faction f) {}
