@@ -597,6 +597,10 @@ int audio_init();
 void audio_shutdown();
 void audio_sfx(int id);
 void audio_music_tick(float dt);
+// Synthesises one tone (22050 Hz, signed 16-bit) into out, at most cap samples
+// (kind 0 fade, 1 octave, 2 decay); returns the tone's length in samples.
+int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int cap);
+void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c);
 
 // ---------------------------------------------------------------- snapshot
 
@@ -604,3 +608,14 @@ void audio_music_tick(float dt);
 int snapshot_capture(Game* g, const char* path);
 // Writes an 8-bit RGBA PNG (one IDAT chunk, filter 0 on every row); 1 on success.
 int png_save(const char* path, int w, int h, const uint8_t* rgba);
+// Snapshot canvas: 640x360 pixels (bytes R, G, B, A), set only while a capture runs.
+extern uint32_t* g_buf;
+extern uint8_t g_sw, g_sh;
+// Canvas primitives: each pixel clipped by itself, opaque stores (alpha 255), no blending.
+void canvas_px(int x, int y, SDL_Color c);
+void canvas_rect(int x, int y, int w, int h, SDL_Color c);
+void canvas_disc(int cx, int cy, int r, SDL_Color c);
+void canvas_ring(int cx, int cy, int r, int t, SDL_Color c);
+void canvas_line(int x0, int y0, int x1, int y1, SDL_Color c);
+// Doubles a 640x360 canvas into a 1280x720 RGBA image, alpha forced to 255.
+void canvas_double(const uint32_t* canvas, uint8_t* out);
