@@ -403,6 +403,8 @@ struct Building {
 static_assert(sizeof(Building) == 1100, "Building record is 1100 bytes");
 
 Building* bld_by_id(Game* g, int id);
+// Rebuilds the id lookup after records were written directly (loading, tests).
+void bld_index_rebuild(Game* g);
 int bld_can_place(Game* g, BuildingType t, int tx, int ty);
 int bld_spawn(Game* g, BuildingType t, Faction f, int tx, int ty);
 void bld_remove(Game* g, int idx);
@@ -563,6 +565,12 @@ struct Game {
     // Members below are run-time indexes, not part of the saved image.
     // ---- id lookup of units (units module)
     // ---- id lookup of buildings (buildings module)
+    // Open-addressed id -> index + 1 table (0 = empty slot); exact because ids are never reused.
+    static constexpr int BLD_INDEX_SLOTS = 2048;
+    int32_t bld_index_key[BLD_INDEX_SLOTS];
+    int32_t bld_index_val[BLD_INDEX_SLOTS];
+    int32_t bld_index_count;  // bld_count the table describes
+    int32_t bld_index_next;   // bld_next_id when the table was last in step
 };
 
 // Run flags, set by main before engine_init.
