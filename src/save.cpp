@@ -501,6 +501,8 @@ int load_game(Game* g, const char* path) {
     g->sel_count = 0;
     g->placing = 0;
     g->state = GAME_PLAYING;
+    // Records were copied in directly; the id lookups must describe them.
+    bld_index_rebuild(g);
 
     engine_log("Game loaded from %s", path);
     return 1;
