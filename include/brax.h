@@ -503,6 +503,63 @@ void sprites_paint_bullet(Canvas* c, int kind);
 // ---------------------------------------------------------------- game record
 
 struct Camera {
+
+// Base colour (R, G, B) of each terrain kind; kinds outside 1..6 use row 0.
+extern const uint8_t TERRAIN_BASE[T_COUNT][3];
+
+// Recipes as data, so that other painters can replay them: an ordered list of
+// primitives, each with its geometry and a colour role.
+enum SprOpKind : uint8_t { SPR_PX, SPR_RECT, SPR_DISC, SPR_RING, SPR_LINE };
+enum SprShade : uint8_t { SPR_FIXED, SPR_BASE, SPR_LITE, SPR_DARK };
+
+// One geometry value: k + (num * S) / den, where S is 0, the image width W or
+// its height H (axis 0, 1, 2); the division truncates.
+struct SprCoord {
+    int16_t k;
+    uint8_t axis;
+    uint8_t num;
+    uint8_t den;
+    constexpr SprCoord(int v = 0) : k((int16_t)v), axis(0), num(0), den(1) {}
+    constexpr SprCoord(int k_, int axis_, int num_, int den_)
+        : k((int16_t)k_), axis((uint8_t)axis_), num((uint8_t)num_), den((uint8_t)den_) {}
+};
+
+// Arguments in primitive order: px x, y; rect x, y, w, h; disc cx, cy, rad;
+// ring cx, cy, rad, t; line x0, y0, x1, y1 (drawn from the first point).
+struct SprOp {
+    SprOpKind kind;
+    SprCoord a[4];
+    SprShade shade;
+    uint8_t r, g, b;  // used when shade is SPR_FIXED
+};
+
+struct SprRecipe {
+    const SprOp* ops;
+    int count;
+};
+
+// Shade factors: unit lite, building lite, building dark.
+constexpr float SPR_UNIT_LITE = 0.45f;
+constexpr float SPR_BLD_LITE = 0.35f;
+constexpr float SPR_BLD_DARK = 0.5f;
+
+int sprites_coord(SprCoord c, int W, int H);
+// Arguments of an op resolved for a W x H image (unused slots are 0).
+void sprites_op_args(const SprOp* op, int W, int H, int out[4]);
+// Colour of an op: its fixed colour or one of the given shades, alpha 255.
+SDL_Color sprites_op_color(const SprOp* op, SDL_Color base, SDL_Color lite, SDL_Color dark);
+// Draws one op with the sprite primitives.
+void sprites_draw_op(Canvas* c, const SprOp* op, int W, int H, SDL_Color base, SDL_Color lite,
+                     SDL_Color dark);
+
+// Unit recipe of a type in 30x30 sprite coordinates; any other type gets the
+// two-disc fallback. No unit op uses W or H or SPR_DARK.
+SprRecipe sprites_unit_recipe(UnitType t);
+// The bevelled frame that starts every building image.
+SprRecipe sprites_bld_frame();
+// Building recipe after the frame; type 1 of faction 2 is the organic variant;
+// types outside 1..8 have an empty recipe.
+SprRecipe sprites_bld_recipe(BuildingType t, Faction f);
     float x, y;
     float zoom;
     int32_t shake;
