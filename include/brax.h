@@ -359,6 +359,8 @@ struct Wreck {
 };
 
 Unit* unit_by_id(Game* g, int id);
+// Rebuilds the id lookup after records were written directly (loading, tests).
+void unit_index_rebuild(Game* g);
 int unit_spawn(Game* g, UnitType t, Faction f, float x, float y);
 void unit_remove(Game* g, int idx);
 void unit_apply_damage(Game* g, Unit* u, float dmg);
@@ -621,6 +623,13 @@ struct Game {
     int32_t wreck_head;
     // Members below are run-time indexes, not part of the saved image.
     // ---- id lookup of units (units module)
+    // Open-addressed id -> index + 1 table (0 = empty slot); exact because ids are never reused.
+    static constexpr int UNIT_INDEX_SLOTS = 8192;
+    int32_t unit_index_key[UNIT_INDEX_SLOTS];
+    int32_t unit_index_val[UNIT_INDEX_SLOTS];
+    int32_t unit_index_count;  // unit_count the table describes
+    int32_t unit_index_next;   // unit_next_id when the table was last in step
+    int32_t unit_index_dups;   // records share an id: lookups fall back to scanning
     // ---- id lookup of buildings (buildings module)
     // Open-addressed id -> index + 1 table (0 = empty slot); exact because ids are never reused.
     static constexpr int BLD_INDEX_SLOTS = 2048;
