@@ -75,16 +75,18 @@ void index_check(Game* g) {
 }
 
 void centre_of(const Building* b, float* cx, float* cy) {
-    *cx = (float)(b->tx * 32 + b->w * 16);
-    *cy = (float)(b->ty * 32 + b->h * 16);
+    // Wide arithmetic so a damaged record cannot overflow.
+    *cx = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 16);
+    *cy = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 16);
 }
 
-Tile* tile_at(Game* g, int tx, int ty) {
-    if (!g->map.tiles || !map_in_bounds(&g->map, tx, ty)) return nullptr;
-    return map_tile(&g->map, tx, ty);
+Tile* tile_at(Game* g, int64_t tx, int64_t ty) {
+    if (tx < 0 || ty < 0 || tx >= g->map.w || ty >= g->map.h) return nullptr;
+    if (!g->map.tiles || !map_in_bounds(&g->map, (int)tx, (int)ty)) return nullptr;
+    return map_tile(&g->map, (int)tx, (int)ty);
 }
 
-bool tile_free(Game* g, int tx, int ty) {
+bool tile_free(Game* g, int64_t tx, int64_t ty) {
     Tile* t = tile_at(g, tx, ty);
     if (!t) return false;
     if (t->walkable == 0 || t->occupied != 0) return false;
@@ -93,8 +95,13 @@ bool tile_free(Game* g, int tx, int ty) {
 }
 
 void mark_footprint(Game* g, const Building* b, uint8_t v) {
-    for (int y = b->ty; y < b->ty + b->h; y++)
-        for (int x = b->tx; x < b->tx + b->w; x++) {
+    // Clipped to the map so a damaged record cannot loop for long.
+    int64_t x0 = b->tx < 0 ? 0 : b->tx, y0 = b->ty < 0 ? 0 : b->ty;
+    int64_t x1 = (int64_t)b->tx + b->w, y1 = (int64_t)b->ty + b->h;
+    if (x1 > g->map.w) x1 = g->map.w;
+    if (y1 > g->map.h) y1 = g->map.h;
+    for (int64_t y = y0; y < y1; y++)
+        for (int64_t x = x0; x < x1; x++) {
             Tile* t = tile_at(g, x, y);
             if (t) t->occupied = v;
         }
@@ -134,8 +141,8 @@ Building* bld_by_id(Game* g, int id) {
 
 int bld_can_place(Game* g, BuildingType t, int tx, int ty) {
     const BldDef* d = bld_def(t);
-    for (int y = ty; y < ty + d->h; y++)
-        for (int x = tx; x < tx + d->w; x++)
+    for (int64_t y = ty; y < (int64_t)ty + d->h; y++)
+        for (int64_t x = tx; x < (int64_t)tx + d->w; x++)
             if (!tile_free(g, x, y)) return 0;
     return 1;
 }

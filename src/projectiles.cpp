@@ -25,8 +25,8 @@ float particle_life(int kind) {
 }
 
 void bld_centre(const Building* b, float* x, float* y) {
-    *x = (float)(b->tx * 32 + b->w * 16);
-    *y = (float)(b->ty * 32 + b->h * 16);
+    *x = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 16);
+    *y = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 16);
 }
 
 void curve_at(const Bullet* b, float p, float* x, float* y) {

@@ -1,0 +1,382 @@
+// Projectiles (straight and lobbed, hits, trails, impacts) and particles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "brax.h"
+
+extern RNG g_prng;
+extern int g_prng_init;
+
+namespace {
+
+class ShotTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Game> g;
+    std::vector<Tile> tiles;
+    std::vector<uint8_t> fog;
+
+    void SetUp() override {
+        g = std::make_unique<Game>();
+        memset(g.get(), 0, sizeof(Game));
+        tiles.assign(MAP_W * MAP_H, Tile{T_WASTELAND, 1, 0, 0, 0});
+        fog.assign(MAP_W * MAP_H, 0);
+        g->map.w = MAP_W;
+        g->map.h = MAP_H;
+        g->map.tiles = tiles.data();
+        g->map.fog = fog.data();
+        g->bld_next_id = 1;
+        g->unit_next_id = 1;
+        g->human = FACTION_TARNITE;
+        for (int f = 0; f < 4; f++) g->research_topic[f] = -1;
+    }
+
+    // A finished building; its centre is returned through cx, cy.
+    Building* target_bld(int tx, int ty, float* cx, float* cy) {
+        int i = bld_spawn(g.get(), BT_BASE, FACTION_GORVAK, tx, ty);
+        EXPECT_GE(i, 0);
+        Building* b = &g->buildings[i];
+        b->build = 1.0f;
+        b->hp = b->max_hp;
+        *cx = (float)(tx * 32 + 32);
+        *cy = (float)(ty * 32 + 32);
+        return b;
+    }
+
+    Bullet& last() { return g->bullets[g->bullet_count - 1]; }
+};
+
+using BulletTest = ShotTest;
+using ParticleTest = ShotTest;
+
+// ---------------------------------------------------------------- firing
+
+struct ArcCase {
+    int kind;
+    float dist;
+    float speed;
+    float arc;
+};
+
+TEST_F(BulletTest, SpeedAndArcByKind) {
+    const ArcCase cases[] = {
+        {BULLET_ROUND, 200, 520, 0},    {BULLET_TRACER, 200, 520, 0},  {BULLET_SHELL, 200, 420, 46},
+        {BULLET_SHELL, 600, 420, 90},   {BULLET_ROCKET, 400, 320, 90}, {BULLET_ROCKET, 100, 320, 50},
+        {BULLET_SHELL, 0, 420, 18},     {7, 200, 520, 0},              {-1, 200, 520, 0},
+    };
+    float cx, cy;
+    Building* b = target_bld(40, 40, &cx, &cy);
+    for (const ArcCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        bullet_spawn(g.get(), cx - c.dist, cy, -1, b->id, 25.0f, FACTION_TARNITE, c.kind);
+        Bullet& s = last();
+        EXPECT_EQ(s.speed, c.speed);
+        EXPECT_FLOAT_EQ(s.arc, c.arc);
+        EXPECT_EQ(s.tx, cx);
+        EXPECT_EQ(s.ty, cy);
+        EXPECT_EQ(s.x, cx - c.dist);  // the curve at progress 0 is the firing point
+        EXPECT_EQ(s.y, cy);
+        EXPECT_EQ(s.ox, cx - c.dist);
+        EXPECT_EQ(s.prog, 0.0f);
+        EXPECT_EQ(s.life, 3.0f);
+        EXPECT_EQ(s.damage, 25.0f);
+        EXPECT_EQ(s.faction, FACTION_TARNITE);
+        EXPECT_EQ(s.target_unit, -1);
+        EXPECT_EQ(s.target_bld, b->id);
+        EXPECT_EQ(s.kind, c.kind);
+    }
+}
+
+TEST_F(BulletTest, UnknownTargetLeavesTheFiringPoint) {
+    float cx, cy;
+    Building* b = target_bld(40, 40, &cx, &cy);
+    // A unit id that finds nothing: the building is not consulted.
+    bullet_spawn(g.get(), 10.0f, 20.0f, 999, b->id, 5.0f, FACTION_TARNITE, BULLET_SHELL);
+    EXPECT_EQ(last().tx, 10.0f);
+    EXPECT_EQ(last().ty, 20.0f);
+    EXPECT_FLOAT_EQ(last().arc, 18.0f);
+    bullet_spawn(g.get(), 10.0f, 20.0f, -1, 4242, 5.0f, FACTION_TARNITE, BULLET_ROUND);
+    EXPECT_EQ(last().tx, 10.0f);
+    EXPECT_EQ(last().ty, 20.0f);
+}
+
+TEST_F(BulletTest, FullArrayTakesNothing) {
+    g->bullet_count = MAX_BULLETS;
+    bullet_spawn(g.get(), 1, 2, -1, -1, 5, FACTION_TARNITE, BULLET_ROUND);
+    EXPECT_EQ(g->bullet_count, MAX_BULLETS);
+}
+
+TEST_F(BulletTest, PlaceAtProgressClampsAndFollowsTheCurve) {
+    float cx, cy;
+    Building* b = target_bld(40, 40, &cx, &cy);
+    bullet_spawn(g.get(), cx - 200.0f, cy, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_SHELL);
+    Bullet& s = last();
+    bullet_place_at_prog(&s, 1.5f);
+    EXPECT_EQ(s.prog, 1.0f);
+    EXPECT_EQ(s.x, cx);
+    EXPECT_EQ(s.y, cy);
+    bullet_place_at_prog(&s, -1.0f);
+    EXPECT_EQ(s.prog, 0.0f);
+    EXPECT_EQ(s.x, cx - 200.0f);
+    EXPECT_EQ(s.y, cy);
+    bullet_place_at_prog(&s, 0.5f);
+    EXPECT_EQ(s.x, cx - 100.0f);
+    EXPECT_FLOAT_EQ(s.y, cy - 46.0f);  // the peak height is the arc
+
+    // A straight kind, or a flat arc, stays on the ground line.
+    bullet_spawn(g.get(), cx - 200.0f, cy - 100.0f, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_TRACER);
+    bullet_place_at_prog(&last(), 0.25f);
+    EXPECT_EQ(last().x, cx - 150.0f);
+    EXPECT_EQ(last().y, cy - 75.0f);
+    bullet_spawn(g.get(), cx - 200.0f, cy, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_ROCKET);
+    last().arc = 0.5f;
+    bullet_place_at_prog(&last(), 0.5f);
+    EXPECT_EQ(last().y, cy);
+    bullet_place_at_prog(nullptr, 0.5f);
+}
+
+// ---------------------------------------------------------------- flight
+
+TEST_F(BulletTest, StraightShotMovesThenArrivesWithoutMoving) {
+    float cx, cy;
+    Building* b = target_bld(40, 40, &cx, &cy);
+    bullet_spawn(g.get(), cx - 100.0f, cy, -1, b->id, 53.0f, FACTION_TARNITE, BULLET_ROUND);
+    bullet_update(g.get(), 0.1f);  // 52 units on, 48 to go
+    ASSERT_EQ(g->bullet_count, 1);
+    EXPECT_FLOAT_EQ(g->bullets[0].x, cx - 48.0f);
+    EXPECT_EQ(g->particle_count, 0);  // rounds leave no trail
+    float hp = b->hp;
+    // 48 <= 46.8 + 4: arrives in this update.
+    bullet_update(g.get(), 0.09f);
+    EXPECT_EQ(g->bullet_count, 0);
+    EXPECT_FLOAT_EQ(hp - b->hp, 50.0f);
+    // The straight impact: 14 + 10 + 6 + 5 + 4 particles plus the building's 2 sparks.
+    EXPECT_EQ(g->particle_count, 2 + 39);
+}
+
+TEST_F(BulletTest, TrailsByKind) {
+    const int cases[][2] = {{BULLET_ROUND, 0}, {BULLET_TRACER, 2}, {BULLET_SHELL, 3}, {BULLET_ROCKET, 3}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c[0]);
+        SetUp();
+        float cx, cy;
+        Building* b = target_bld(60, 60, &cx, &cy);
+        bullet_spawn(g.get(), cx - 1000.0f, cy, -1, b->id, 5.0f, FACTION_TARNITE, c[0]);
+        bullet_update(g.get(), 0.2f);
+        ASSERT_EQ(g->bullet_count, 1);
+        EXPECT_EQ(g->particle_count, c[1]);
+        if (c[0] == BULLET_TRACER) {
+            EXPECT_EQ(g->particles[0].kind, PART_SPARK);
+            EXPECT_EQ(g->particles[1].r, 180);
+            EXPECT_EQ(g->particles[1].x, g->bullets[0].x);
+        }
+        if (c[0] == BULLET_SHELL || c[0] == BULLET_ROCKET) {
+            EXPECT_EQ(g->particles[0].x, g->bullets[0].x);
+            EXPECT_EQ(g->particles[0].y, g->bullets[0].y);
+            EXPECT_EQ(g->particles[1].kind, PART_DEBRIS);
+            EXPECT_EQ(g->particles[2].kind, PART_FIRE);
+            // Trail points lag behind on the curve.
+            EXPECT_LT(g->particles[1].x, g->bullets[0].x);
+            EXPECT_LT(g->particles[2].x, g->particles[1].x);
+        }
+        if (c[0] == BULLET_ROCKET) {
+            // Progress 0.064: the fire point's 0.064 - 0.08 is clamped to the origin.
+            EXPECT_EQ(g->particles[2].x, cx - 1000.0f);
+            EXPECT_EQ(g->particles[2].y, cy);
+        }
+    }
+}
+
+TEST_F(BulletTest, ShellBendsTowardsAMovingTarget) {
+    float cx, cy;
+    Building* b = target_bld(40, 40, &cx, &cy);
+    bullet_spawn(g.get(), cx - 420.0f, cy, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_SHELL);
+    bullet_update(g.get(), 0.25f);
+    EXPECT_FLOAT_EQ(g->bullets[0].prog, 0.25f);
+    // The target moves 192 nearer; the origin stays, the rate uses the new distance.
+    b->tx -= 6;
+    const float ncx = cx - 192.0f;
+    bullet_update(g.get(), 0.1f);
+    Bullet& s = g->bullets[0];
+    EXPECT_EQ(s.ox, cx - 420.0f);
+    EXPECT_EQ(s.tx, ncx);
+    const float d = ncx - s.ox;
+    const float p = 0.25f + 0.1f * 420.0f / d;
+    EXPECT_FLOAT_EQ(s.prog, p);
+    EXPECT_FLOAT_EQ(s.x, s.ox + (ncx - s.ox) * p);
+    EXPECT_FLOAT_EQ(s.y, cy - 4.0f * s.arc * p * (1.0f - p));
+}
+
+TEST_F(BulletTest, LobbedShotLandsAtProgressOne) {
+    float cx, cy;
+    Building* b = target_bld(40, 40, &cx, &cy);
+    bullet_spawn(g.get(), cx - 320.0f, cy, -1, b->id, 13.0f, FACTION_TARNITE, BULLET_ROCKET);
+    bullet_update(g.get(), 0.5f);
+    EXPECT_EQ(g->bullet_count, 1);
+    float hp = b->hp;
+    int parts = g->particle_count;
+    bullet_update(g.get(), 0.5f);
+    EXPECT_EQ(g->bullet_count, 0);
+    EXPECT_FLOAT_EQ(hp - b->hp, 10.0f);
+    // Lobbed impact: 22 + 16 + 12 + 10 + 8 + 14 + 8 + 8, plus 2 sparks on the building.
+    EXPECT_EQ(g->particle_count - parts, 98 + 2);
+}
+
+TEST_F(BulletTest, LostTargetFliesToTheLastPointAndHurtsNobody) {
+    float cx, cy, ox, oy;
+    Building* b = target_bld(40, 40, &cx, &cy);
+    Building* other = target_bld(50, 50, &ox, &oy);
+    bullet_spawn(g.get(), cx - 300.0f, cy, -1, b->id, 50.0f, FACTION_TARNITE, BULLET_TRACER);
+    bullet_update(g.get(), 0.1f);
+    b->dead = 1;
+    float other_hp = other->hp;
+    bullet_update(g.get(), 0.1f);
+    ASSERT_EQ(g->bullet_count, 1);
+    EXPECT_EQ(g->bullets[0].target_bld, -1);
+    int parts = g->particle_count;
+    bullet_update(g.get(), 0.4f);  // 196 to go, 208 + 4 reach
+    EXPECT_EQ(g->bullet_count, 0);
+    EXPECT_EQ(other->hp, other_hp);
+    EXPECT_EQ(b->hp, b->max_hp);
+    EXPECT_EQ(g->particle_count - parts, 39);
+    EXPECT_EQ(g->particles[parts].x, cx);
+    EXPECT_EQ(g->particles[parts].kind, PART_SPARK);  // tracers burst in sparks
+}
+
+TEST_F(BulletTest, ExpiredShotStillHitsAndBurstsAtTheTarget) {
+    float cx, cy;
+    Building* b = target_bld(100, 100, &cx, &cy);
+    bullet_spawn(g.get(), 10.0f, 10.0f, -1, b->id, 23.0f, FACTION_TARNITE, BULLET_ROUND);
+    g->bullets[0].life = 0.01f;
+    float hp = b->hp;
+    bullet_update(g.get(), 0.02f);
+    EXPECT_EQ(g->bullet_count, 0);
+    EXPECT_FLOAT_EQ(hp - b->hp, 20.0f);
+    // Building sparks first, then the impact at the target point.
+    EXPECT_EQ(g->particles[2].x, cx);
+    EXPECT_EQ(g->particles[2].y, cy);
+    EXPECT_EQ(g->particles[2].kind, PART_FIRE);
+}
+
+TEST_F(BulletTest, ShotsHitUnitsById) {
+    int u = unit_spawn(g.get(), UT_TANK, FACTION_GORVAK, 500.0f, 500.0f);
+    ASSERT_GE(u, 0);
+    int id = g->units[u].id;
+    float hp = g->units[u].hp;
+    float def = g->units[u].defense;
+    bullet_spawn(g.get(), 400.0f, 500.0f, id, -1, 100.0f, FACTION_TARNITE, BULLET_ROUND);
+    EXPECT_EQ(last().tx, 500.0f);
+    g->units[u].x = 450.0f;  // it moved; the shot follows
+    bullet_update(g.get(), 0.5f);
+    EXPECT_EQ(g->bullet_count, 0);
+    EXPECT_FLOAT_EQ(g->units[u].hp, hp - (100.0f - 0.25f * def));
+}
+
+TEST_F(BulletTest, RemovalWalksFromTheEnd) {
+    float cx, cy;
+    Building* b = target_bld(40, 40, &cx, &cy);
+    bullet_spawn(g.get(), cx - 1000.0f, cy, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_ROUND);  // flies on
+    bullet_spawn(g.get(), cx, cy, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_ROUND);            // arrives
+    bullet_spawn(g.get(), cx - 2000.0f, cy, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_ROUND);  // flies on
+    bullet_update(g.get(), 0.1f);
+    ASSERT_EQ(g->bullet_count, 2);
+    // Each survivor moved exactly once.
+    EXPECT_FLOAT_EQ(g->bullets[0].x, cx - 1000.0f + 52.0f);
+    EXPECT_FLOAT_EQ(g->bullets[1].x, cx - 2000.0f + 52.0f);
+}
+
+// ---------------------------------------------------------------- particles
+
+TEST_F(ParticleTest, FirstParticleSeedsTheEffectsGenerator) {
+    g_prng_init = 0;
+    particle_spawn(g.get(), 5.0f, 6.0f, PART_SMOKE, 1, 2, 3);
+    particle_burst(g.get(), 7.0f, 8.0f, 3, PART_FIRE, 4, 5, 6);
+    RNG r;
+    rng_seed(&r, 0x1234ABCDu);
+    for (int i = 0; i < 4; i++) {
+        float a = rng_frange(&r, 0.0f, 6.283f);
+        float s = rng_frange(&r, 10.0f, 60.0f);
+        EXPECT_EQ(g->particles[i].vx, std::cos(a) * s) << i;
+        EXPECT_EQ(g->particles[i].vy, std::sin(a) * s) << i;
+    }
+    EXPECT_EQ(g_prng.s[0], r.s[0]);
+    EXPECT_EQ(g_prng.s[1], r.s[1]);
+    const Particle& p = g->particles[0];
+    EXPECT_EQ(p.x, 5.0f);
+    EXPECT_EQ(p.y, 6.0f);
+    EXPECT_EQ(p.life, 3.6f);
+    EXPECT_EQ(p.max_life, 3.6f);
+    EXPECT_EQ(p.r, 1);
+    EXPECT_EQ(p.g, 2);
+    EXPECT_EQ(p.b, 3);
+    EXPECT_EQ(g->particles[3].x, 7.0f);
+    EXPECT_EQ(g->particles[3].kind, PART_FIRE);
+
+    // Not seeded again later: the sequence runs on.
+    particle_spawn(g.get(), 0, 0, PART_SPARK, 0, 0, 0);
+    float a = rng_frange(&r, 0.0f, 6.283f);
+    float s = rng_frange(&r, 10.0f, 60.0f);
+    EXPECT_EQ(g->particles[4].vx, std::cos(a) * s);
+}
+
+TEST_F(ParticleTest, LifetimeByKind) {
+    const float cases[][2] = {{PART_SMOKE, 3.6f}, {PART_FIRE, 2.6f}, {PART_SPARK, 1.4f}, {PART_DEBRIS, 1.4f},
+                              {9, 1.4f},         {-3, 1.4f}};
+    for (auto& c : cases) {
+        particle_spawn(g.get(), 0, 0, (int)c[0], 0, 0, 0);
+        EXPECT_EQ(g->particles[g->particle_count - 1].life, c[1]) << c[0];
+    }
+}
+
+TEST_F(ParticleTest, FullArraySkipsTheRest) {
+    g->particle_count = MAX_PARTICLES - 1;
+    particle_burst(g.get(), 1, 1, 8, PART_SPARK, 0, 0, 0);
+    EXPECT_EQ(g->particle_count, MAX_PARTICLES);
+    particle_spawn(g.get(), 1, 1, PART_SPARK, 0, 0, 0);
+    EXPECT_EQ(g->particle_count, MAX_PARTICLES);
+    g->particle_count = 0;
+    particle_burst(g.get(), 1, 1, 0, PART_SPARK, 0, 0, 0);
+    particle_burst(g.get(), 1, 1, -5, PART_SPARK, 0, 0, 0);
+    EXPECT_EQ(g->particle_count, 0);
+}
+
+TEST_F(ParticleTest, UpdateMovesDampsDriftsAndExpires) {
+    struct Case {
+        int kind;
+        float vy_after;
+    };
+    const Case cases[] = {{PART_SMOKE, -2.2f}, {PART_FIRE, -4.2f}, {PART_SPARK, 0.0f}, {PART_DEBRIS, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        g->particle_count = 1;
+        Particle& p = g->particles[0];
+        p = Particle{100.0f, 200.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0, 0, 0, c.kind};
+        particle_update(g.get(), 0.1f);
+        EXPECT_FLOAT_EQ(p.vy, c.vy_after);
+        EXPECT_EQ(p.y, 200.0f);  // moved with the old velocity
+        EXPECT_FLOAT_EQ(p.life, 0.9f);
+        particle_update(g.get(), 0.1f);
+        EXPECT_FLOAT_EQ(p.y, 200.0f + c.vy_after * 0.1f);
+    }
+    Particle& p = g->particles[0];
+    p = Particle{0.0f, 0.0f, 10.0f, -20.0f, 1.0f, 1.0f, 0, 0, 0, PART_SPARK};
+    particle_update(g.get(), 0.5f);
+    EXPECT_EQ(p.x, 5.0f);
+    EXPECT_EQ(p.vx, 10.0f * 0.92f);  // once per update, whatever the step
+    EXPECT_EQ(p.vy, -20.0f * 0.92f);
+}
+
+TEST_F(ParticleTest, ExpiredParticlesAreSwappedOut) {
+    g->particle_count = 3;
+    g->particles[0] = Particle{1, 0, 0, 0, 0.05f, 1, 0, 0, 0, PART_SPARK};
+    g->particles[1] = Particle{2, 0, 0, 0, 5.0f, 5, 0, 0, 0, PART_SPARK};
+    g->particles[2] = Particle{3, 0, 0, 0, 0.1f, 1, 0, 0, 0, PART_SPARK};
+    particle_update(g.get(), 0.1f);
+    ASSERT_EQ(g->particle_count, 1);
+    EXPECT_EQ(g->particles[0].x, 2.0f);
+}
+
+}  // namespace
