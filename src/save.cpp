@@ -502,6 +502,7 @@ int load_game(Game* g, const char* path) {
     g->placing = 0;
     g->state = GAME_PLAYING;
     // Records were copied in directly; the id lookups must describe them.
+    unit_index_rebuild(g);
     bld_index_rebuild(g);
 
     engine_log("Game loaded from %s", path);
