@@ -487,6 +487,67 @@ TEST_F(AiMatch, WaveAgainstAnUnplayableTargetSendsNobody) {
 
 // ---------------------------------------------------------------- whole runs
 
+// A set-up mission: the opponent's first turn comes at 5 s, its first wave
+// (normal difficulty, one turn every 6 s) on the sixth turn, at 35 s.
+TEST(AiRealMatch, FirstTurnAndFirstWave) {
+    g_headless = 1;
+    g_auto = 0;
+    std::unique_ptr<Game> g(new Game());
+    engine_init(g.get());
+    engine_setup_match(g.get(), 0);
+    ASSERT_EQ(g->diff, DIFF_NORMAL);
+    ASSERT_EQ(g->ai_timer, 5.0f);
+    const Faction e = g->enemy;
+    const float step = 1.0f / 30.0f;
+    auto queued = [&](Faction f) {
+        int n = 0;
+        for (int i = 0; i < g->bld_count; i++)
+            if (g->buildings[i].faction == f) n += g->buildings[i].queue_len + (g->buildings[i].producing != 0);
+        return n;
+    };
+    int steps = 0;
+    while (g->ai_wave[e] == 0.0f && steps < 400) {
+        EXPECT_EQ(queued(e), 0) << "nothing is trained before the first turn";
+        engine_update(g.get(), step);
+        steps++;
+    }
+    EXPECT_NEAR(g->time, 5.0f, 0.05f);
+    EXPECT_EQ(g->ai_timer, 6.0f);
+    EXPECT_GE(queued(e), 1);
+    EXPECT_EQ(queued(g->human), 0) << "the player's side is not played without --auto";
+
+    float prev = g->ai_wave[e];
+    testing::internal::CaptureStdout();
+    while (g->state == GAME_PLAYING && steps < 30 * 60) {
+        engine_update(g.get(), step);
+        steps++;
+        if (g->ai_wave[e] < prev) break;
+        prev = g->ai_wave[e];
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(g->ai_wave[e], 0.0f);
+    // A turn can take one step more than its interval: the overshoot is dropped.
+    EXPECT_GE(g->time, 35.0f - 0.01f);
+    EXPECT_LE(g->time, 35.0f + 7 * step);
+    float tx = 0, ty = 0;
+    map_tile_to_world(g->map.spawn_x[g->human], g->map.spawn_y[g->human], &tx, &ty);
+    int sent = 0;
+    for (int i = 0; i < g->unit_count; i++) {
+        const Unit& u = g->units[i];
+        if (u.faction != e || u.dead || u.type == UT_HARVESTER) continue;
+        EXPECT_EQ(u.order, ORDER_ATTACKMOVE);
+        EXPECT_EQ(u.dest_x, tx);
+        EXPECT_EQ(u.dest_y, ty);
+        sent++;
+    }
+    ASSERT_GE(sent, 1);
+    EXPECT_NE(out.find("[brax] Gorvak warband (" + std::to_string(sent) + ") advances on the Tarnites!\n"),
+              std::string::npos)
+        << out;
+    engine_shutdown(g.get());
+}
+
+
 std::string run_headless(const char* args) {
     std::string cmd = std::string("cd /tmp && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ") +
                       BRAX_BINARY + " " + args + " 2>&1";

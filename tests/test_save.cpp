@@ -582,3 +582,90 @@ INSTANTIATE_TEST_SUITE_P(SaveCrafted, SaveRefusal, ::testing::ValuesIn(CORRUPTIO
                          });
 
 }  // namespace
+
+namespace {
+
+// A real match, set up and played for a few seconds, saved and loaded the
+// way --load does it: into a record freshly set up with another mission.
+class SaveResume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_headless = 1;
+        g_auto = 0;
+        char tmpl[] = "/tmp/rustmire_resume_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        a.reset(new Game());
+        engine_init(a.get());
+        engine_setup_match(a.get(), 1);
+        for (int i = 0; i < 200; i++) engine_update(a.get(), 1.0f / 30.0f);
+        b.reset(new Game());
+        engine_init(b.get());
+        engine_setup_match(b.get(), 0);
+    }
+    void TearDown() override {
+        engine_shutdown(a.get());
+        engine_shutdown(b.get());
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const char* n) const { return (dir / n).string(); }
+
+    fs::path dir;
+    std::unique_ptr<Game> a, b;
+};
+
+TEST_F(SaveResume, PlayedMatchRoundTripsByteForByte) {
+    ASSERT_GT(a->unit_count, 0);
+    ASSERT_GT(a->bld_count, 0);
+    std::string p1 = path("1.brax"), p2 = path("2.brax");
+    ASSERT_EQ(save_game(a.get(), p1.c_str()), 1);
+    EXPECT_EQ(fs::file_size(p1), EMPTY_SIZE + UNIT_SIZE * a->unit_count + BLD_SIZE * a->bld_count);
+    ASSERT_EQ(load_game(b.get(), p1.c_str()), 1);
+    EXPECT_EQ(std::memcmp(b->units, a->units, sizeof(Unit) * a->unit_count), 0);
+    EXPECT_EQ(std::memcmp(b->buildings, a->buildings, sizeof(Building) * a->bld_count), 0);
+    ASSERT_EQ(save_game(b.get(), p2.c_str()), 1);
+    EXPECT_EQ(read_file(p1), read_file(p2));
+}
+
+TEST_F(SaveResume, LoadedMatchPlaysOn) {
+    a->state = GAME_WON;
+    a->winner = a->human;
+    std::string p = path("r.brax");
+    ASSERT_EQ(save_game(a.get(), p.c_str()), 1);
+    ASSERT_EQ(load_game(b.get(), p.c_str()), 1);
+    EXPECT_EQ(b->state, GAME_PLAYING);
+    EXPECT_EQ(b->mission, 1);
+    for (int i = 0; i < MAP_W * MAP_H; i++) ASSERT_EQ(b->map.fog[i], FOG_UNSEEN);
+
+    // Every loaded entity resolves by its id.
+    for (int i = 0; i < b->unit_count; i++) {
+        if (!b->units[i].dead) EXPECT_EQ(unit_by_id(b.get(), b->units[i].id), &b->units[i]);
+    }
+    for (int i = 0; i < b->bld_count; i++) {
+        if (!b->buildings[i].dead) EXPECT_EQ(bld_by_id(b.get(), b->buildings[i].id), &b->buildings[i]);
+    }
+
+    const float t0 = b->time;
+    engine_update(b.get(), 1.0f / 30.0f);
+    EXPECT_GT(b->time, t0);
+    // The first tick recomputes fog from the loaded match only.
+    int visible = 0, unseen = 0;
+    for (int i = 0; i < MAP_W * MAP_H; i++) {
+        visible += b->map.fog[i] == FOG_VISIBLE;
+        unseen += b->map.fog[i] == FOG_UNSEEN;
+    }
+    EXPECT_GT(visible, 0);
+    EXPECT_GT(unseen, 0);
+
+    // New units take fresh ids.
+    const int next = b->unit_next_id;
+    int idx = unit_spawn(b.get(), UT_TANK, b->human, 600.0f, 600.0f);
+    ASSERT_GE(idx, 0);
+    EXPECT_EQ(b->units[idx].id, next);
+    for (int i = 0; i < b->unit_count; i++) {
+        if (i != idx) EXPECT_NE(b->units[i].id, next);
+    }
+}
+
+}  // namespace
