@@ -640,10 +640,12 @@ TEST_F(SaveResume, LoadedMatchPlaysOn) {
 
     // Every loaded entity resolves by its id.
     for (int i = 0; i < b->unit_count; i++) {
-        if (!b->units[i].dead) EXPECT_EQ(unit_by_id(b.get(), b->units[i].id), &b->units[i]);
+        if (b->units[i].dead) continue;
+        EXPECT_EQ(unit_by_id(b.get(), b->units[i].id), &b->units[i]);
     }
     for (int i = 0; i < b->bld_count; i++) {
-        if (!b->buildings[i].dead) EXPECT_EQ(bld_by_id(b.get(), b->buildings[i].id), &b->buildings[i]);
+        if (b->buildings[i].dead) continue;
+        EXPECT_EQ(bld_by_id(b.get(), b->buildings[i].id), &b->buildings[i]);
     }
 
     const float t0 = b->time;
@@ -664,7 +666,8 @@ TEST_F(SaveResume, LoadedMatchPlaysOn) {
     ASSERT_GE(idx, 0);
     EXPECT_EQ(b->units[idx].id, next);
     for (int i = 0; i < b->unit_count; i++) {
-        if (i != idx) EXPECT_NE(b->units[i].id, next);
+        if (i == idx) continue;
+        EXPECT_NE(b->units[i].id, next);
     }
 }
 
