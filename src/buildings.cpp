@@ -32,23 +32,25 @@ int index_find(const Game* g, int id) {
     return -1;
 }
 
-void index_put(Game* g, int id, int idx) {
+// 0 when the table had no room, which only a table out of step can cause.
+int index_put(Game* g, int id, int idx) {
     int s = index_home(id);
     for (int n = 0; n < Game::BLD_INDEX_SLOTS; n++) {
         if (g->bld_index_val[s] == 0 || g->bld_index_key[s] == id) {
             g->bld_index_key[s] = id;
             g->bld_index_val[s] = idx + 1;
-            return;
+            return 1;
         }
         s = (s + 1) & INDEX_MASK;
     }
+    return 0;
 }
 
 // Linear-probing delete with backward shift, so no tombstones pile up.
 void index_erase_slot(Game* g, int s) {
     int hole = s;
     int j = s;
-    for (;;) {
+    for (int n = 1; n < Game::BLD_INDEX_SLOTS; n++) {
         j = (j + 1) & INDEX_MASK;
         if (g->bld_index_val[j] == 0) break;
         int home = index_home(g->bld_index_key[j]);
@@ -167,8 +169,10 @@ int bld_spawn(Game* g, BuildingType t, Faction f, int tx, int ty) {
     b->rally_x = (float)((tx + b->w / 2) * 32 + 64);
     b->rally_y = (float)((ty + b->h / 2) * 32);
     mark_footprint(g, b, 1);
-    index_put(g, b->id, idx);
-    index_sync(g);
+    if (index_put(g, b->id, idx))
+        index_sync(g);
+    else
+        bld_index_rebuild(g);
     return idx;
 }
 
@@ -189,16 +193,28 @@ void bld_remove(Game* g, int idx) {
             }
         }
     }
+    // Records written behind the table's back (without a rebuild) show up
+    // as entries that do not match; the table then starts afresh.
+    bool in_step = true;
     int s = index_find(g, b->id);
-    if (s >= 0 && g->bld_index_val[s] == idx + 1) index_erase_slot(g, s);
+    if (s >= 0 && g->bld_index_val[s] == idx + 1)
+        index_erase_slot(g, s);
+    else
+        in_step = false;
     int last = g->bld_count - 1;
     if (idx != last) {
         g->buildings[idx] = g->buildings[last];
         int m = index_find(g, g->buildings[idx].id);
-        if (m >= 0 && g->bld_index_val[m] == last + 1) g->bld_index_val[m] = idx + 1;
+        if (m >= 0 && g->bld_index_val[m] == last + 1)
+            g->bld_index_val[m] = idx + 1;
+        else
+            in_step = false;
     }
     g->bld_count--;
-    index_sync(g);
+    if (in_step)
+        index_sync(g);
+    else
+        bld_index_rebuild(g);
 }
 
 void bld_apply_damage(Game* g, Building* b, float dmg) {

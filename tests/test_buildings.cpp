@@ -278,6 +278,28 @@ TEST_F(BldTest, RebuildAfterRawRecordsGivesTheScanResult) {
     EXPECT_EQ(bld_by_id(g.get(), 9000), nullptr);
 }
 
+TEST_F(BldTest, LookupRecoversFromRecordsChangedWithoutARebuild) {
+    // Ids changed behind the table's back on every round; the table must neither
+    // fill up with leftovers nor give answers a scan would not.
+    finished(BT_BASE, FACTION_TARNITE, 60, 60);
+    for (int k = 0; k < 3 * Game::BLD_INDEX_SLOTS; k++) {
+        int i = bld_spawn(g.get(), BT_WALL, FACTION_GORVAK, k % 50, 0);
+        ASSERT_EQ(i, 1);
+        int id = g->buildings[i].id;
+        ASSERT_EQ(bld_by_id(g.get(), id), &g->buildings[i]);
+        g->buildings[i].id = id + 1000000;
+        bld_remove(g.get(), i);
+        ASSERT_EQ(bld_by_id(g.get(), id), nullptr);
+        ASSERT_EQ(bld_by_id(g.get(), 1), &g->buildings[0]);
+    }
+    g->buildings[0].id = 77;
+    int i = bld_spawn(g.get(), BT_WALL, FACTION_GORVAK, 5, 5);
+    bld_remove(g.get(), 0);  // the moved record is found at its new slot
+    EXPECT_EQ(bld_by_id(g.get(), g->bld_next_id - 1), &g->buildings[0]);
+    EXPECT_EQ(i, 1);
+    EXPECT_EQ(g->bld_count, 1);
+}
+
 // ---------------------------------------------------------------- damage
 
 TEST_F(BldTest, DamageLosesThreeButAtLeastOne) {
