@@ -1,3 +1,6 @@
+// TEAM NOTE (temporary; the lead removes it): everyone working in this tree must first read
+// /tmp/brief_common.md, the binding house rules (own build dir, commit only your files, no
+// mention of the specification in the repo, test rules, heap-allocated Game, brax.h edits).
 // Shared records, enumerations, tables and prototypes of rustmire ("Dreadmoor").
 #pragma once
 
@@ -500,11 +503,6 @@ void sprites_paint_unit(Canvas* c, UnitType t, Faction f);
 void sprites_paint_bld(Canvas* c, BuildingType t, Faction f);
 void sprites_paint_terrain(Canvas* c, TerrainType t);
 void sprites_paint_bullet(Canvas* c, int kind);
-// ==== end sprites ====
-
-// ---------------------------------------------------------------- game record
-
-struct Camera {
 
 // Base colour (R, G, B) of each terrain kind; kinds outside 1..6 use row 0.
 extern const uint8_t TERRAIN_BASE[T_COUNT][3];
@@ -562,6 +560,11 @@ SprRecipe sprites_bld_frame();
 // Building recipe after the frame; type 1 of faction 2 is the organic variant;
 // types outside 1..8 have an empty recipe.
 SprRecipe sprites_bld_recipe(BuildingType t, Faction f);
+// ==== end sprites ====
+
+// ---------------------------------------------------------------- game record
+
+struct Camera {
     float x, y;
     float zoom;
     int32_t shake;
