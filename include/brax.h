@@ -1,6 +1,3 @@
-// TEAM NOTE (temporary; the lead removes it): everyone working in this tree must first read
-// /tmp/brief_common.md, the binding house rules (own build dir, commit only your files, no
-// mention of the specification in the repo, test rules, heap-allocated Game, brax.h edits).
 // Shared records, enumerations, tables and prototypes of rustmire ("Dreadmoor").
 #pragma once
 
