@@ -98,8 +98,16 @@ static void match_key(Game* g, SDL_Keycode sym) {
     }
 }
 
+// The scancode as it came, read without trusting it to be a known enumerator.
+static int scancode_of(const SDL_KeyboardEvent* k) {
+    int sc = 0;
+    static_assert(sizeof(sc) == sizeof(k->keysym.scancode), "scancode is an int");
+    memcpy(&sc, &k->keysym.scancode, sizeof sc);
+    return sc;
+}
+
 static void key_down(Game* g, const SDL_KeyboardEvent* k) {
-    set_key((int)k->keysym.scancode, 1);
+    set_key(scancode_of(k), 1);
     const SDL_Keycode sym = k->keysym.sym;
     if (g->state == GAME_MENU) {
         menu_key(g, sym);
@@ -119,7 +127,7 @@ void input_handle(Game* g, SDL_Event* e) {
         key_down(g, &e->key);
         break;
     case SDL_KEYUP:
-        set_key((int)e->key.keysym.scancode, 0);
+        set_key(scancode_of(&e->key), 0);
         break;
     // ---- mouse: selection, placement, minimap and orders are not handled yet ----
     case SDL_MOUSEMOTION:

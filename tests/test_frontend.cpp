@@ -19,6 +19,10 @@ namespace {
 void use_headless_drivers() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The offscreen GL driver keeps allocations past shutdown, which the leak
+    // checker of the sanitizer build reports; plain software rendering does not.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
 }
 
 // Sets an environment variable for the life of the object, then puts back what was there.
@@ -48,6 +52,8 @@ std::unique_ptr<Game> new_game() {
 }
 
 void close_video(Game* g) {
+    sprites_free(&g->spr);
+    memset(&g->spr, 0, sizeof g->spr);
     if (g->ren) SDL_DestroyRenderer(g->ren);
     if (g->win) SDL_DestroyWindow(g->win);
     g->ren = nullptr;
@@ -541,13 +547,15 @@ TEST_F(FrontendInput, OutOfRangeScancodesAreIgnored) {
     SDL_Event e;
     SDL_zero(e);
     e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = (SDL_Scancode)100000;
     e.key.keysym.sym = SDLK_UNKNOWN;
-    input_handle(g_.get(), &e);
-    e.key.keysym.scancode = (SDL_Scancode)-3;
-    input_handle(g_.get(), &e);
-    e.type = SDL_KEYUP;
-    input_handle(g_.get(), &e);
+    // Raw values no enumerator names, as a damaged or foreign event might carry.
+    for (int raw : {100000, -3, 512}) {
+        memcpy(&e.key.keysym.scancode, &raw, sizeof raw);
+        e.type = SDL_KEYDOWN;
+        input_handle(g_.get(), &e);
+        e.type = SDL_KEYUP;
+        input_handle(g_.get(), &e);
+    }
     input_handle(g_.get(), nullptr);
     e.type = SDL_QUIT;
     input_handle(g_.get(), &e);
