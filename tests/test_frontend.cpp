@@ -314,14 +314,18 @@ TEST_F(FrontendFrame, MenuIgnoresTheShake) {
 TEST_F(FrontendFrame, EventLogWithOddRingStateIsSafe) {
     // Lines filling all 96 bytes and ring counters from a damaged record.
     for (auto& l : g_->log) memset(l, 'x', sizeof l);
-    g_->spr.font_small = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 14);
+    TTF_Font* own = nullptr;  // so the lines are really drawn, also where the sprite set found no font
+    if (!g_->spr.font_small)
+        g_->spr.font_small = own = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 14);
     for (int head : {0, 31, 32, 1000, -5}) {
         g_->log_head = head;
         g_->log_count = 32;
         render_frame(g_.get());
     }
-    if (g_->spr.font_small) TTF_CloseFont(g_->spr.font_small);
-    g_->spr.font_small = nullptr;
+    if (own) {
+        TTF_CloseFont(own);
+        g_->spr.font_small = nullptr;
+    }
 }
 
 TEST_F(FrontendFrame, TextWithoutFontOrStringDrawsNothing) {
