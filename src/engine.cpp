@@ -105,6 +105,7 @@ void game_log(Game* g, const char* fmt, ...) {
     va_end(ap);
     g->log_head = (head + 1) % LOG_LINES;
     if (g->log_count < 0) g->log_count = 0;
+    if (g->log_count > LOG_LINES) g->log_count = LOG_LINES;
     if (g->log_count < LOG_LINES) g->log_count++;
 }
 
@@ -587,10 +588,10 @@ void place_showcase(Game* g, Faction human, Faction enemy) {
     for (int i = 0; i < 6; i++) unit_at(s, UT_INFANTRY, H, 72 + 11 * i, -28);
     for (int i = 0; i < 6; i++) unit_at(s, UT_INFANTRY, H, 72 + 11 * i, -16);
 
-    // 3. Defences around the northern fight's tile.
-    buildings_at(s, BT_TURRET, H, s.tax, s.tay, {{1, 0}, {4, 1}, {2, -3}, {5, -2}});
-    buildings_at(s, BT_WALL, H, s.tax, s.tay, {{0, -1}, {0, 0}, {0, -2}, {5, 0}, {5, -1}, {6, -2}});
-    bld_spawn(g, BT_POWER, H, s.tax - 1, s.tay + 1);
+    // 3. Defences towards the northern fight.
+    buildings_at(s, BT_TURRET, H, sx, sy, {{1, 0}, {4, 1}, {2, -3}, {5, -2}});
+    buildings_at(s, BT_WALL, H, sx, sy, {{0, -1}, {0, 0}, {0, -2}, {5, 0}, {5, -1}, {6, -2}});
+    bld_spawn(g, BT_POWER, H, sx - 1, sy + 1);
     finish_buildings(g);
 
     // 4.-6. South yard and its buildings.
