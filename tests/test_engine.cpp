@@ -138,6 +138,9 @@ TEST_F(EngineTest, ShutdownReleasesMapAndWrecksAndCanStartAgain) {
 #endif
 #endif
 
+// Keeps the compiler from dropping the blocks that exhaust_memory never uses.
+void* volatile g_sink;
+
 // Uses up the address space of a death-test child so that the next allocation fails.
 void exhaust_memory() {
     long pages = 0;
@@ -148,13 +151,11 @@ void exhaust_memory() {
     rlimit rl{};
     rl.rlim_cur = rl.rlim_max = (rlim_t)pages * 4096 + (16u << 20);
     setrlimit(RLIMIT_AS, &rl);
-    // The volatile sink keeps the compiler from dropping the unused blocks.
-    static void* volatile sink;
     for (size_t sz = 1u << 20; sz >= 16; sz /= 2)
         for (;;) {
             void* p = std::malloc(sz);
             if (!p) break;
-            sink = p;
+            g_sink = p;
         }
 }
 
