@@ -44,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (g_game->units[i].id >= g_game->unit_next_id) std::abort();
         for (int i = 0; i < g_game->bld_count; i++)
             if (g_game->buildings[i].id >= g_game->bld_next_id) std::abort();
+        // An accepted file must also be safe to play on.
+        for (int s = 0; s < 2; s++) engine_update(g_game, 1.0f / 30.0f);
     } else if (g_game->unit_count != before_units || g_game->bld_count != before_blds) {
         std::abort();
     }
