@@ -408,7 +408,7 @@ void scatter_band(ShowCtx& s, int tx, int ty, int y0, int y1, int x0, int x1, co
         }
 }
 
-void paint_terrain_a(ShowCtx& s) {
+void scrap_patch(ShowCtx& s) {
     // Scrap patch south-east of the start.
     for (int j = 3; j <= 8; j++)
         for (int k = -3; k <= 4; k++) {
@@ -605,7 +605,7 @@ void place_showcase(Game* g, Faction human, Faction enemy) {
     finish_buildings(g);
 
     // 7.-10. Scrap patch, harvesters, crater and road of the northern fight.
-    paint_terrain_a(s);
+    scrap_patch(s);
     unit_at(s, UT_HARVESTER, H, 88, 230);
     unit_at(s, UT_HARVESTER, H, 110, 230);
     crater_a(s);

@@ -1,0 +1,561 @@
+// The program as a whole: command line, environment, run modes, progress
+// and save files, each run in a temporary working directory.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "brax.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::vector<std::string> lines_of(const std::string& s) {
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    std::string l;
+    while (std::getline(in, l)) v.push_back(l);
+    return v;
+}
+
+std::vector<std::string> status_lines(const std::string& s) {
+    std::vector<std::string> v;
+    for (auto& l : lines_of(s))
+        if (l.rfind("[t=", 0) == 0) v.push_back(l);
+    return v;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+int exit_code(int wstatus) {
+    if (WIFEXITED(wstatus)) return WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+    return -1;
+}
+
+class MainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/brax_main_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        const std::string rm = "rm -rf '" + dir + "'";
+        if (std::system(rm.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
+    }
+
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Child side: working directory, a clean environment and the program.
+    [[noreturn]] void exec_child(const std::vector<std::string>& args, const Env& env) const {
+        if (chdir(dir.c_str()) != 0) _exit(120);
+        unsetenv("BRAX_SHOT");
+        unsetenv("BRAX_SHOT_T");
+        unsetenv("BRAX_SPEED");
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back((char*)BRAX_BINARY);
+        for (auto& a : args) argv.push_back((char*)a.c_str());
+        argv.push_back(nullptr);
+        execv(BRAX_BINARY, argv.data());
+        _exit(121);
+    }
+
+    RunResult run(const std::vector<std::string>& args, const Env& env = {}) const {
+        const std::string out = path(".stdout"), err = path(".stderr");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fo < 0 || fe < 0) _exit(122);
+            dup2(fo, 1);
+            dup2(fe, 2);
+            exec_child(args, env);
+        }
+        RunResult r;
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        r.status = exit_code(ws);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        std::remove(out.c_str());
+        std::remove(err.c_str());
+        return r;
+    }
+
+    // Starts the interactive game, waits until its loop runs (and, if given,
+    // for a line containing `until`), then closes it the way the window
+    // manager's quit does.
+    RunResult run_interactive(const std::vector<std::string>& args, const std::string& until = "",
+                        const Env& env = {}) const {
+        const std::string err = path(".stderr");
+        int fds[2];
+        if (pipe(fds) != 0) return {};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fe < 0) _exit(122);
+            dup2(fds[1], 1);
+            dup2(fe, 2);
+            exec_child(args, env);
+        }
+        close(fds[1]);
+        RunResult r;
+        std::string pending;
+        bool ready = false, seen = until.empty();
+        char buf[4096];
+        bool signalled = false;
+        for (;;) {
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            r.out.append(buf, (size_t)n);
+            if (!ready && r.out.find("choose a mission") != std::string::npos) ready = true;
+            if (!seen && r.out.find(until) != std::string::npos) seen = true;
+            if (ready && seen && !signalled) {
+                kill(pid, SIGTERM);
+                signalled = true;
+            }
+        }
+        close(fds[0]);
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        r.status = exit_code(ws);
+        r.err = slurp(err);
+        std::remove(err.c_str());
+        return r;
+    }
+
+    // Writes a save file of a freshly set-up mission, after `tweak`.
+    void make_save(const std::string& name, int mission, Faction human,
+                   const std::function<void(Game*)>& tweak = nullptr) const {
+        g_headless = 1;
+        std::unique_ptr<Game, void (*)(Game*)> g((Game*)std::malloc(sizeof(Game)), [](Game* p) {
+            engine_shutdown(p);
+            std::free(p);
+        });
+        engine_init(g.get());
+        g->human = human;
+        testing::internal::CaptureStdout();
+        engine_setup_match(g.get(), mission);
+        if (tweak) tweak(g.get());
+        const int ok = save_game(g.get(), path(name).c_str());
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ok, 1);
+    }
+
+    std::string dir;
+};
+
+const char* const kStart0 = "[brax] Mission 0 'First Strike': Tarnites vs Gorvak (Normal)";
+const char* const kDone = "[brax] Simulation complete (winner=none)";
+const std::regex kStatus(
+    R"(\[t=[ 0-9.]{6}\] state=(PLAY  |WON   |LOST  |PAUSED)  \w+ u=[ 0-9]{3} b=[ 0-9]{2} scrap=[ 0-9-]{5} \| )"
+    R"(\w+ u=[ 0-9]{3} b=[ 0-9]{2} scrap=[ 0-9-]{5} \| bullets=\d+ parts=\d+ obj=(destroy|survive|scrap))");
+
+std::string t_field(const std::string& status) { return status.substr(3, 6); }
+
+// ---------------------------------------------------------------- headless
+
+TEST_F(MainTest, HeadlessTwoSecondsPrintsStartStatusAndEnd) {
+    const RunResult r = run({"--headless", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto l = lines_of(r.out);
+    ASSERT_GE(l.size(), 7u);
+    EXPECT_EQ(l[0], kStart0);
+    EXPECT_EQ(l[1], "[brax] Headless simulation for 2 s (mission 0)");
+    EXPECT_EQ(l[2],
+              "[t=   0.0] state=PLAY    Tarnites u= 78 b=40 scrap= 1500 | Gorvak u=104 b=36 scrap= 1500 | "
+              "bullets=0 parts=182 obj=destroy");
+    EXPECT_EQ(l.back(), kDone);
+    const auto s = status_lines(r.out);
+    ASSERT_EQ(s.size(), 4u);
+    const char* times[] = {"   0.0", "   1.0", "   2.0", "   2.0"};
+    for (size_t i = 0; i < 4; i++) {
+        EXPECT_TRUE(std::regex_match(s[i], kStatus)) << s[i];
+        EXPECT_EQ(t_field(s[i]), times[i]);
+    }
+}
+
+TEST_F(MainTest, HeadlessTwoSecondsRuns61Steps) {
+    // At ten times speed each step adds a third of a second, so the clock counts the steps.
+    const RunResult r = run({"--headless", "2", "--speed", "10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto s = status_lines(r.out);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(t_field(s[0]), "   0.0");
+    EXPECT_EQ(t_field(s[1]), "  10.0");  // after step 30
+    EXPECT_EQ(t_field(s[2]), "  20.0");  // after step 60
+    EXPECT_EQ(t_field(s[3]), "  20.3");  // after step 61
+}
+
+TEST_F(MainTest, HeadlessZeroSecondsSetsUpAndStops) {
+    const RunResult r = run({"--headless", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_EQ(l.size(), 5u) << r.out;
+    EXPECT_EQ(l[0], kStart0);
+    EXPECT_EQ(l[1], "[brax] Headless simulation for 0 s (mission 0)");
+    EXPECT_EQ(l[2], l[3]);
+    EXPECT_EQ(t_field(l[2]), "   0.0");
+    EXPECT_EQ(l[4], kDone);
+}
+
+TEST_F(MainTest, SameCommandGivesByteIdenticalOutput) {
+    const std::vector<std::string> args = {"--headless", "4", "--auto", "--mission", "2", "--speed", "5"};
+    const RunResult a = run(args), b = run(args);
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(status_lines(a.out).size(), 6u);
+    EXPECT_EQ(a.out, b.out);
+}
+
+TEST_F(MainTest, EnvSpeedOverridesTheOption) {
+    const RunResult r = run({"--speed", "3", "--headless", "1"}, {{"BRAX_SPEED", "0.5"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto s = status_lines(r.out);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(t_field(s[1]), "   0.5");
+}
+
+struct ArgCase {
+    std::vector<std::string> args;
+    std::vector<std::string> expect;  // lines that must appear, in order
+};
+
+TEST_F(MainTest, ArgumentsAndTheirFallbacks) {
+    const ArgCase cases[] = {
+        // text that is no number is 0
+        {{"--headless", "abc"}, {kStart0, "[brax] Headless simulation for 0 s (mission 0)"}},
+        {{"--mission", "abc", "--headless", "0"}, {kStart0, "[brax] Headless simulation for 0 s (mission 0)"}},
+        // missions outside the table set up the first one, and the log shows the number given
+        {{"--mission", "13", "--headless", "0"}, {kStart0, "[brax] Headless simulation for 0 s (mission 13)"}},
+        {{"--mission", "-5", "--headless", "0"}, {kStart0, "[brax] Headless simulation for 0 s (mission -5)"}},
+        {{"--mission", "99999999999", "--headless", "0"},
+         {kStart0, "[brax] Headless simulation for 0 s (mission 99999999999)"}},
+        {{"--mission", "3", "--headless", "0"},
+         {"[brax] Mission 3 'Hardened Nest': Tarnites vs Gorvak (Hard)",
+          "[brax] Headless simulation for 0 s (mission 3)"}},
+        // the last value wins; the seconds are rounded in the log
+        {{"--mission", "4", "--mission", "1", "--headless", "0.4"},
+         {"[brax] Mission 1 'Hold the Line': Tarnites vs Gorvak (Normal)",
+          "[brax] Headless simulation for 0 s (mission 1)"}},
+        // factions
+        {{"--faction", "gorvak", "--headless", "0"}, {"[brax] Mission 0 'First Strike': Gorvak vs Tarnites (Normal)"}},
+        {{"--faction", "cogline", "--headless", "0"}, {"[brax] Mission 0 'First Strike': Cogline vs Gorvak (Normal)"}},
+        {{"--faction", "Gorvak", "--headless", "0"}, {kStart0}},
+        // accepted and ignored, and options missing their value at the end
+        {{"--easy", "--hard", "--headless", "0", "--mission"}, {kStart0}},
+        {{"--headless", "0", "--faction"}, {kStart0}},
+        {{"stray", "--headless", "0", "--load"}, {kStart0}},
+    };
+    for (const ArgCase& c : cases) {
+        const RunResult r = run(c.args);
+        std::string cmd;
+        for (auto& a : c.args) cmd += a + " ";
+        ASSERT_EQ(r.status, 0) << cmd << r.err;
+        EXPECT_EQ(r.err, "") << cmd;
+        const auto l = lines_of(r.out);
+        size_t at = 0;
+        for (auto& e : c.expect) {
+            while (at < l.size() && l[at] != e) at++;
+            EXPECT_LT(at, l.size()) << cmd << ": missing " << e << "\n" << r.out;
+        }
+    }
+}
+
+TEST_F(MainTest, SpeedThatIsNoNumberFreezesTheMatch) {
+    const RunResult r = run({"--speed", "abc", "--headless", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (auto& s : status_lines(r.out)) EXPECT_EQ(t_field(s), "   0.0");
+    EXPECT_EQ(status_lines(r.out).size(), 3u);
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    Env env;
+    const char* name;  // what the message must mention
+};
+
+TEST_F(MainTest, BadValuesAreRefusedWithOneLine) {
+    const BadCase cases[] = {
+        {{"--speed", "nan", "--headless", "1"}, {}, "--speed"},
+        {{"--speed", "-1", "--headless", "1"}, {}, "--speed"},
+        {{"--speed", "inf", "--headless", "1"}, {}, "--speed"},
+        {{"--speed", "1e30", "--headless", "1"}, {}, "--speed"},
+        {{"--headless", "-5"}, {}, "--headless"},
+        {{"--headless", "nan"}, {}, "--headless"},
+        {{"--headless", "inf"}, {}, "--headless"},
+        {{"--headless", "1e7"}, {}, "--headless"},
+        {{"--headless", "1000001"}, {}, "--headless"},
+        {{"--headless", "0", "--headless", "-1"}, {}, "--headless"},
+        {{"--headless", "1"}, {{"BRAX_SPEED", "-0.5"}}, "BRAX_SPEED"},
+        {{"--headless", "1"}, {{"BRAX_SPEED", "1e9"}}, "BRAX_SPEED"},
+        {{"--headless", "1"}, {{"BRAX_SPEED", "nan"}}, "BRAX_SPEED"},
+        {{}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "-1"}}, "BRAX_SHOT_T"},
+        {{}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "nan"}}, "BRAX_SHOT_T"},
+        {{}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "2e6"}}, "BRAX_SHOT_T"},
+        // refused before anything else happens, a load included
+        {{"--load", "nothing.brax", "--headless", "inf"}, {}, "--headless"},
+    };
+    for (const BadCase& c : cases) {
+        const RunResult r = run(c.args, c.env);
+        std::string cmd;
+        for (auto& e : c.env) cmd += e.first + "=" + e.second + " ";
+        for (auto& a : c.args) cmd += a + " ";
+        EXPECT_EQ(r.status, 1) << cmd;
+        EXPECT_EQ(r.out, "") << cmd;
+        const auto l = lines_of(r.err);
+        ASSERT_EQ(l.size(), 1u) << cmd << r.err;
+        EXPECT_NE(l[0].find(c.name), std::string::npos) << cmd << l[0];
+        EXPECT_FALSE(exists(path("shot_0001.png")));
+    }
+}
+
+TEST_F(MainTest, LargestSpeedIsAccepted) {
+    const RunResult r = run({"--speed", "1000000", "--headless", "0.1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+// ---------------------------------------------------------------- loading
+
+TEST_F(MainTest, LoadBeforeHeadlessStaysWithoutWindow) {
+    make_save("a.brax", 2, FACTION_TARNITE);
+    // With a video driver that does not exist, any attempt to open a window ends the run.
+    const Env no_video = {{"SDL_VIDEODRIVER", "none-such"}};
+    const RunResult r = run({"--load", "a.brax", "--headless", "1"}, no_video);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto l = lines_of(r.out);
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0], kStart0);  // the mission set up before the load
+    EXPECT_EQ(l[1], "[brax] Game loaded from a.brax");
+    EXPECT_EQ(l[2], "[brax] Headless simulation for 1 s (mission 0)");
+    const auto s = status_lines(r.out);
+    ASSERT_FALSE(s.empty());
+    EXPECT_NE(s[0].find("obj=scrap"), std::string::npos) << s[0];  // the loaded match plays
+}
+
+TEST_F(MainTest, SnapshotWithLoadStaysWithoutWindowAndSetsUpAgain) {
+    make_save("a.brax", 2, FACTION_TARNITE);
+    const RunResult r = run({"--load", "a.brax"}, {{"SDL_VIDEODRIVER", "none-such"}, {"BRAX_SHOT", ""}, {"BRAX_SHOT_T", "0"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(l[0], kStart0);
+    EXPECT_EQ(l[1], "[brax] Game loaded from a.brax");
+    EXPECT_EQ(l[2], kStart0);  // the loaded match is replaced
+    EXPECT_EQ(l.back(), "[brax] snapshot -> shot_0001.png");
+    EXPECT_TRUE(exists(path("shot_0001.png")));
+}
+
+TEST_F(MainTest, HeadlessThenLoadPlaysTheLoadedMatch) {
+    make_save("a.brax", 1, FACTION_GORVAK);
+    const RunResult r = run({"--headless", "1", "--mission", "4", "--load", "a.brax"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0], "[brax] Mission 4 'Rogue Machines': Tarnites vs Cogline (Normal)");
+    EXPECT_EQ(l[1], "[brax] Game loaded from a.brax");
+    EXPECT_EQ(l[2], "[brax] Headless simulation for 1 s (mission 4)");  // the number from the command line
+    for (auto& s : status_lines(r.out)) {
+        EXPECT_NE(s.find("Gorvak u="), std::string::npos) << s;
+        EXPECT_NE(s.find("obj=survive"), std::string::npos) << s;
+    }
+}
+
+TEST_F(MainTest, MissingSaveKeepsTheMatchSetUpForTheLoad) {
+    const RunResult r = run({"--headless", "0", "--mission", "2", "--load", "missing.brax"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_GE(l.size(), 2u);
+    EXPECT_EQ(l[0], "[brax] Mission 2 'Scrap Rush': Tarnites vs Gorvak (Normal)");
+    EXPECT_EQ(l[1], "[brax] Headless simulation for 0 s (mission 2)");
+    EXPECT_NE(status_lines(r.out)[0].find("obj=scrap"), std::string::npos);
+}
+
+TEST_F(MainTest, FactionOptionOverridesTheLoadedHuman) {
+    make_save("a.brax", 0, FACTION_TARNITE);
+    const RunResult r = run({"--faction", "cogline", "--load", "a.brax", "--headless", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto s = status_lines(r.out);
+    ASSERT_EQ(s.size(), 2u);
+    // human Cogline now, the enemy as the file said
+    EXPECT_NE(s[0].find("Cogline u=  0 b= 0"), std::string::npos) << s[0];
+    EXPECT_NE(s[0].find("| Gorvak u=104 b=36"), std::string::npos) << s[0];
+}
+
+TEST_F(MainTest, RepeatedLoadStartsOverWithTheLastFile) {
+    make_save("a.brax", 0, FACTION_TARNITE);
+    make_save("b.brax", 1, FACTION_TARNITE);
+    const RunResult r = run({"--headless", "0", "--load", "a.brax", "--mission", "2", "--load", "b.brax"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_GE(l.size(), 5u);
+    EXPECT_EQ(l[0], kStart0);
+    EXPECT_EQ(l[1], "[brax] Game loaded from a.brax");
+    EXPECT_EQ(l[2], "[brax] Mission 2 'Scrap Rush': Tarnites vs Gorvak (Normal)");
+    EXPECT_EQ(l[3], "[brax] Game loaded from b.brax");
+    EXPECT_NE(status_lines(r.out)[0].find("obj=survive"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- snapshot
+
+TEST_F(MainTest, SnapshotWritesTheImageAndEnds) {
+    const RunResult r = run({}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto l = lines_of(r.out);
+    ASSERT_EQ(l.size(), 4u) << r.out;
+    EXPECT_EQ(l[0], kStart0);
+    EXPECT_EQ(l[1], "[brax] rustmire 1.0.0 - choose a mission, SPACE pause, F5 save, RMB command");
+    EXPECT_EQ(l[2].rfind("[brax] shot cam=", 0), 0u) << l[2];
+    EXPECT_EQ(l[3], "[brax] snapshot -> shot_0001.png");
+    const std::string png = slurp(path("shot_0001.png"));
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_FALSE(exists(path("savegame.brax")));
+}
+
+TEST_F(MainTest, SnapshotThatCannotBeWrittenFails) {
+    ASSERT_EQ(mkdir(path("shot_0001.png").c_str(), 0755), 0);
+    const RunResult r = run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}});
+    EXPECT_EQ(r.status, 1);
+    const auto e = lines_of(r.err);
+    ASSERT_EQ(e.size(), 1u) << r.err;
+    EXPECT_NE(e[0].find("shot_0001.png"), std::string::npos);
+    EXPECT_EQ(r.out.find("snapshot ->"), std::string::npos);
+}
+
+TEST_F(MainTest, ShotWithHeadlessRunsHeadlessAndWritesNoImage) {
+    const RunResult r = run({"--headless", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "nan"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(status_lines(r.out).size(), 3u);
+    EXPECT_FALSE(exists(path("shot_0001.png")));
+}
+
+// ---------------------------------------------------------------- interactive
+
+TEST_F(MainTest, ClosingTheMenuLeavesAnExistingSaveAlone) {
+    {
+        std::ofstream f(path("savegame.brax"), std::ios::binary);
+        f << "an earlier match";
+    }
+    const RunResult r = run_interactive({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[brax] rustmire 1.0.0 - choose a mission, SPACE pause, F5 save, RMB command\n");
+    EXPECT_EQ(slurp(path("savegame.brax")), "an earlier match");
+}
+
+TEST_F(MainTest, GameStartsWithoutSound) {
+    const RunResult r = run_interactive({}, "", {{"SDL_AUDIODRIVER", "none-such"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[brax] rustmire 1.0.0 - choose a mission, SPACE pause, F5 save, RMB command\n");
+}
+
+TEST_F(MainTest, ClosingALoadedMatchSavesIt) {
+    make_save("a.brax", 1, FACTION_TARNITE);
+    const RunResult r = run_interactive({"--load", "a.brax"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[brax] Game saved to savegame.brax\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(exists(path("savegame.brax")));
+    EXPECT_FALSE(exists(path("savegame.brax.tmp")));
+}
+
+// A loaded gathering match that already holds the goal is won on its first step.
+void ready_to_win(Game* g) { g->scrap[g->human] = 6000; }
+
+struct ProgressCase {
+    const char* before;  // nullptr: no progress file
+    const char* after;
+};
+
+TEST_F(MainTest, WinningUnlocksTheNextMission) {
+    make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
+    const ProgressCase cases[] = {
+        {nullptr, "4\n"}, {"1\n", "4\n"}, {"3", "4\n"}, {"0\n", "4\n"}, {"-3\n", "4\n"}, {"abc\n", "4\n"}, {"", "4\n"},
+    };
+    for (const ProgressCase& c : cases) {
+        std::remove(path("progress.brax").c_str());
+        if (c.before) {
+            std::ofstream f(path("progress.brax"));
+            f << c.before;
+        }
+        const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("[brax] Unlocked next mission (3)\n"), std::string::npos) << r.out;
+        EXPECT_EQ(slurp(path("progress.brax")), c.after) << (c.before ? c.before : "(none)");
+        // Written beside the old file and swapped in.
+        EXPECT_FALSE(exists(path("progress.brax.tmp")));
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(MainTest, EnoughUnlockedLeavesTheProgressFileAlone) {
+    make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
+    for (const char* before : {"4\n", "99\n"}) {
+        {
+            std::ofstream f(path("progress.brax"));
+            f << before;
+        }
+        const RunResult r = run_interactive({"--load", "win.brax"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find("Unlocked"), std::string::npos) << r.out;
+        EXPECT_EQ(slurp(path("progress.brax")), before);
+    }
+}
+
+TEST_F(MainTest, ProgressThatCannotBeWrittenIsReported) {
+    make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
+    {
+        std::ofstream f(path("progress.brax"));
+        f << "1\n";
+    }
+    // A directory where the temporary file would go.
+    ASSERT_EQ(mkdir(path("progress.brax.tmp").c_str(), 0755), 0);
+    const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("[brax] Unlocked next mission (3)\n"), std::string::npos) << r.out;
+    const auto e = lines_of(r.err);
+    ASSERT_EQ(e.size(), 1u) << r.err;
+    EXPECT_NE(e[0].find("progress.brax"), std::string::npos) << e[0];
+    // The old file is untouched.
+    EXPECT_EQ(slurp(path("progress.brax")), "1\n");
+}
+
+}  // namespace
