@@ -2,6 +2,7 @@
 // opening scene, the simulation step and the victory check.
 #include "brax.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -256,8 +257,7 @@ void engine_update(Game* g, float dt) {
     audio_music_tick(s);
     if (g->cam.shake >= 1) {
         const float v = (float)g->cam.shake - 24.0f * s;
-        // v never exceeds the old shake, so only the low side needs a guard.
-        g->cam.shake = v > 0.0f ? (int)v : 0;
+        g->cam.shake = v > 0.0f ? (v < 2147483648.0f ? (int)v : INT_MAX) : 0;
     }
     engine_check_win(g);
 }
