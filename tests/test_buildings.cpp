@@ -332,6 +332,21 @@ TEST_F(BldTest, RazingAHumanBuilding) {
     EXPECT_EQ(smoke.kind, PART_SMOKE);
     EXPECT_EQ(smoke.x, 362.0f);
     EXPECT_EQ(smoke.y, 344.0f);
+    // First particle of each burst: index, kind, colour, position.
+    const int bursts[][7] = {{0, PART_SPARK, 255, 200, 80, 352, 352},
+                             {2, PART_FIRE, 255, 140, 40, 352, 352},
+                             {2 + 28, PART_DEBRIS, 90, 80, 70, 352, 352},
+                             {2 + 28 + 16, PART_SMOKE, 100, 90, 80, 362, 344},
+                             {2 + 28 + 16 + 10, PART_FIRE, 55, 45, 40, 344, 362}};
+    for (auto& e : bursts) {
+        const Particle& p = g->particles[e[0]];
+        EXPECT_EQ(p.kind, e[1]) << e[0];
+        EXPECT_EQ(p.r, e[2]) << e[0];
+        EXPECT_EQ(p.g, e[3]) << e[0];
+        EXPECT_EQ(p.b, e[4]) << e[0];
+        EXPECT_EQ(p.x, (float)e[5]) << e[0];
+        EXPECT_EQ(p.y, (float)e[6]) << e[0];
+    }
     EXPECT_EQ(g->cam.shake, 9);
     EXPECT_EQ(newest_log(), "Structure lost: War Factory");
     EXPECT_EQ(bld_by_id(g.get(), b.id), nullptr);

@@ -261,6 +261,72 @@ TEST_F(BulletTest, ExpiredShotStillHitsAndBurstsAtTheTarget) {
     EXPECT_EQ(g->particles[2].kind, PART_FIRE);
 }
 
+struct Burst {
+    int n, kind, r, g, b;
+    float dx, dy;
+};
+
+// The impact effects in their order, with kinds, colours and offsets.
+TEST_F(BulletTest, ImpactBurstsInOrder) {
+    const Burst straight[] = {{14, PART_SPARK, 255, 200, 80, 0, 0},  {10, PART_SMOKE, 90, 80, 60, 0, 0},
+                              {6, PART_FIRE, 255, 120, 35, 0, 0},    {5, PART_FIRE, 255, 170, 50, 4, -3},
+                              {4, PART_SPARK, 255, 230, 100, -5, 4}};
+    const Burst lobbed[] = {{22, PART_FIRE, 255, 200, 80, 0, 0},    {16, PART_SMOKE, 90, 80, 60, 0, 0},
+                            {12, PART_FIRE, 255, 120, 35, 0, 0},    {10, PART_FIRE, 255, 170, 50, 4, -3},
+                            {8, PART_SPARK, 255, 230, 100, -5, 4},  {14, PART_DEBRIS, 255, 140, 40, 0, 0},
+                            {8, PART_DEBRIS, 90, 75, 55, 8, 2},     {8, PART_SMOKE, 70, 60, 50, -6, -5}};
+    struct Case {
+        int kind;
+        const Burst* bursts;
+        int count;
+    };
+    const Case cases[] = {{BULLET_TRACER, straight, 5}, {BULLET_SHELL, lobbed, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        SetUp();
+        // No target: the shot lands on its firing point at once.
+        bullet_spawn(g.get(), 300.0f, 400.0f, -1, -1, 5.0f, FACTION_TARNITE, c.kind);
+        bullet_update(g.get(), 0.01f);
+        ASSERT_EQ(g->bullet_count, 0);
+        int k = 0;
+        for (int i = 0; i < c.count; i++) {
+            const Burst& e = c.bursts[i];
+            for (int j = 0; j < e.n; j++, k++) {
+                ASSERT_LT(k, g->particle_count);
+                const Particle& p = g->particles[k];
+                EXPECT_EQ(p.kind, e.kind) << "burst " << i;
+                EXPECT_EQ(p.r, e.r) << "burst " << i;
+                EXPECT_EQ(p.g, e.g) << "burst " << i;
+                EXPECT_EQ(p.b, e.b) << "burst " << i;
+                EXPECT_EQ(p.x, 300.0f + e.dx) << "burst " << i;
+                EXPECT_EQ(p.y, 400.0f + e.dy) << "burst " << i;
+            }
+        }
+        EXPECT_EQ(g->particle_count, k);
+    }
+}
+
+TEST_F(BulletTest, TrailColours) {
+    float cx, cy;
+    Building* b = target_bld(60, 60, &cx, &cy);
+    bullet_spawn(g.get(), cx - 1000.0f, cy, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_ROCKET);
+    bullet_spawn(g.get(), cx - 1000.0f, cy, -1, b->id, 5.0f, FACTION_TARNITE, BULLET_TRACER);
+    bullet_update(g.get(), 0.2f);  // the tracer (last index) goes first
+    ASSERT_EQ(g->particle_count, 5);
+    const int want[5][4] = {{PART_SPARK, 255, 180, 60},
+                            {PART_SPARK, 180, 120, 255},
+                            {PART_SPARK, 255, 180, 60},
+                            {PART_DEBRIS, 255, 160, 50},
+                            {PART_FIRE, 255, 140, 40}};
+    for (int i = 0; i < 5; i++) {
+        const Particle& p = g->particles[i];
+        EXPECT_EQ(p.kind, want[i][0]) << i;
+        EXPECT_EQ(p.r, want[i][1]) << i;
+        EXPECT_EQ(p.g, want[i][2]) << i;
+        EXPECT_EQ(p.b, want[i][3]) << i;
+    }
+}
+
 TEST_F(BulletTest, ShotsHitUnitsById) {
     int u = unit_spawn(g.get(), UT_TANK, FACTION_GORVAK, 500.0f, 500.0f);
     ASSERT_GE(u, 0);
