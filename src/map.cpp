@@ -340,8 +340,12 @@ void map_scar_scrap_fleck(GameMap* m, int tx, int ty, int amount) {
 
 void map_scar_unit_death(GameMap* m, UnitType t, float wx, float wy) {
     int cx, cy;
-    // Tiles are at most 2^26 from the origin here, so the sums below cannot overflow.
     if (!world_to_tile(wx, wy, &cx, &cy)) return;
+    // Every stamp lies within one tile of the centre, so a centre farther off
+    // the map changes nothing; this also keeps cx - 1 and cy - 1 in int range.
+    if (cx < -1 || cy < -1 || cx > m->w || cy > m->h) return;
+    // Wrapping 32-bit arithmetic, as two's-complement ints would give.
+    const uint32_t ux = (uint32_t)cx, uy = (uint32_t)cy;
     map_scar_rubble(m, cx, cy);
     switch (t) {
     case UT_TANK:
@@ -349,15 +353,15 @@ void map_scar_unit_death(GameMap* m, UnitType t, float wx, float wy) {
     case UT_ARTILLERY:
     case UT_RAVAGER:
         for (int k = 0; k <= 5; k++) map_scar_rubble(m, cx + NX[k], cy + NY[k]);
-        map_scar_scrap_fleck(m, cx + 1, cy - 1, ((cy + 7 * cx) & 63) + 55);
-        map_scar_scrap_fleck(m, cx - 1, cy + 1, ((3 * cx + 5 * cy) & 47) + 40);
+        map_scar_scrap_fleck(m, cx + 1, cy - 1, (int)((uy + 7u * ux) & 63u) + 55);
+        map_scar_scrap_fleck(m, cx - 1, cy + 1, (int)((3u * ux + 5u * uy) & 47u) + 40);
         break;
     case UT_BUGGY:
     case UT_JEEP:
     case UT_BEAST:
     case UT_ROCKET:
         for (int k = 0; k <= 2; k++) map_scar_rubble(m, cx + NX[k], cy + NY[k]);
-        map_scar_scrap_fleck(m, cx + NX[cx & 3], cy + NY[cy & 3], ((cx + cy) & 31) + 35);
+        map_scar_scrap_fleck(m, cx + NX[cx & 3], cy + NY[cy & 3], (int)((ux + uy) & 31u) + 35);
         break;
     default: break;
     }

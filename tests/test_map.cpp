@@ -622,6 +622,11 @@ TEST(MapScar, UnitDeathAtImpossiblePointsChangesNothing) {
     map_scar_unit_death(&b.m, UT_TANK, 10, inf);
     map_scar_unit_death(&b.m, UT_BUGGY, -inf, 1e30f);
     map_scar_unit_death(&b.m, UT_TANK, 3e12f, 3e12f);
+    // Tiles near the ends of the int range: the fleck sums and cx - 1 must not overflow.
+    map_scar_unit_death(&b.m, UT_TANK, 6.8e10f, 6.8e10f);
+    map_scar_unit_death(&b.m, UT_BUGGY, 6.8e10f, -6.8e10f);
+    map_scar_unit_death(&b.m, UT_TANK, -68719476736.0f, -68719476736.0f);
+    map_scar_unit_death(&b.m, UT_JEEP, -68719476736.0f, 5.0f);
     EXPECT_EQ(tiles_changed(before, b.m), 0);
     // Just off the edge is a real tile outside the map; only its neighbours inside change.
     map_scar_unit_death(&b.m, UT_TANK, -40.0f, 50 * 32 + 16);
