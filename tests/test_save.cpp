@@ -296,6 +296,122 @@ TEST_F(SaveFile, FieldsSitAtTheirOffsetsLittleEndian) {
     EXPECT_EQ(get_f32(b, r2 + 28), 0.375f);
 }
 
+uint32_t bits(float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return u;
+}
+uint32_t bits(int32_t v) { return (uint32_t)v; }
+
+struct FieldAt {
+    size_t off;
+    uint32_t want;
+};
+
+// Every field of a record carries its own value, so two fields written in each
+// other's place (and read back the same way) still show up here.
+TEST_F(SaveFile, EveryRecordFieldSitsAtItsOffset) {
+    Unit& u = src->units[1];
+    u.id = 9;
+    u.type = UT_ARTILLERY;
+    u.faction = FACTION_COGLINE;
+    const float f0 = 1000.0f;
+    float* fl[] = {&u.x, &u.y, &u.hp, &u.max_hp, &u.attack, &u.defense, &u.speed, &u.range, &u.sight,
+                   &u.heading, &u.dest_x, &u.dest_y, &u.atk_cd, &u.cargo, &u.anim, &u.repath_timer,
+                   &u.ability_cd, &u.reload_mul};
+    for (size_t i = 0; i < std::size(fl); i++) *fl[i] = f0 + (float)i;
+    u.state = STATE_RETURNING;
+    u.order = ORDER_RETURN;
+    u.target_unit = 31;
+    u.target_bld = 37;
+    u.path.len = PATH_MAX_NODES;
+    for (int i = 0; i < PATH_MAX_NODES; i++) {
+        u.path.nodes[i].tx = i % 128;
+        u.path.nodes[i].ty = 127 - i % 128;
+    }
+    u.path.nodes[PATH_MAX_NODES - 1] = {44, 55};
+    u.path_idx = 17;
+    u.selected = 1;
+    u.dead = 0;
+    u.hold = 0;
+    u.reserved = 4242;
+    u.ability = ABIL_HEAL;
+    u.sieged = 1;
+
+    Building& b = src->buildings[1];
+    b.id = 5;
+    b.type = BT_LAB;
+    b.faction = FACTION_COGLINE;
+    b.tx = 61;
+    b.ty = 62;
+    b.w = 3;
+    b.h = 4;
+    float* bf[] = {&b.hp, &b.max_hp, &b.build, &b.prod_timer, &b.prod_total, &b.rally_x, &b.rally_y, &b.atk_cd};
+    for (size_t i = 0; i < std::size(bf); i++) *bf[i] = 2000.0f + (float)i;
+    b.producing = UT_MEDIC;
+    b.queue_len = MAX_QUEUE;
+    for (int i = 0; i < MAX_QUEUE; i++) b.queue[i] = UT_BUGGY;
+    b.queue[MAX_QUEUE - 1] = UT_FLAMER;
+    b.selected = 1;
+    b.dead = 1;
+
+    for (int f = 0; f < 4; f++) {
+        for (int k = 0; k < RES_COUNT; k++) src->research[f][k] = k == f % RES_COUNT ? 3 : (k + 1) % 3;
+        src->research_labs[f] = 10 + f;
+        src->research_topic[f] = f - 1;
+        src->research_progress[f] = 0.125f * (float)(f + 1);
+    }
+    src->scrap[0] = 11;
+    src->scrap[3] = 44;
+
+    Bytes file = saved_bytes();
+    ASSERT_EQ(file.size(), EMPTY_SIZE + 2 * UNIT_SIZE + 2 * BLD_SIZE);
+    const size_t U = UNITS_OFF + UNIT_SIZE, B = blds_off(2) + BLD_SIZE, C = tail_off(2, 2);
+    std::vector<FieldAt> fields = {
+        {T_OFF + 0, bits(11.0f)}, {T_OFF + 12, bits(44.0f)},
+        {U + 0, bits(u.id)}, {U + 4, bits((int32_t)u.type)}, {U + 8, bits((int32_t)u.faction)},
+        {U + 12, bits(u.x)}, {U + 16, bits(u.y)}, {U + 20, bits(u.hp)}, {U + 24, bits(u.max_hp)},
+        {U + 28, bits(u.attack)}, {U + 32, bits(u.defense)}, {U + 36, bits(u.speed)},
+        {U + 40, bits(u.range)}, {U + 44, bits(u.sight)}, {U + 48, bits(u.heading)},
+        {U + 52, bits((int32_t)u.state)}, {U + 56, bits((int32_t)u.order)}, {U + 60, bits(u.target_unit)},
+        {U + 64, bits(u.target_bld)}, {U + 68, bits(u.dest_x)}, {U + 72, bits(u.dest_y)},
+        {U + 76, bits(0)}, {U + 80, bits(127)}, {U + 76 + 8 * 1023, bits(44)}, {U + 80 + 8 * 1023, bits(55)},
+        {U + 8268, bits(u.path.len)}, {U + 8272, bits(u.path_idx)}, {U + 8276, bits(u.atk_cd)},
+        {U + 8280, bits(u.cargo)}, {U + 8284, bits(u.selected)}, {U + 8288, bits(u.dead)},
+        {U + 8292, bits(u.anim)}, {U + 8296, bits(u.repath_timer)}, {U + 8300, bits(u.hold)},
+        {U + 8304, bits(u.reserved)}, {U + 8308, bits(u.ability)}, {U + 8312, bits(u.ability_cd)},
+        {U + 8316, bits(u.sieged)}, {U + 8320, bits(u.reload_mul)},
+        {B + 0, bits(b.id)}, {B + 4, bits((int32_t)b.type)}, {B + 8, bits((int32_t)b.faction)},
+        {B + 12, bits(b.tx)}, {B + 16, bits(b.ty)}, {B + 20, bits(b.w)}, {B + 24, bits(b.h)},
+        {B + 28, bits(b.hp)}, {B + 32, bits(b.max_hp)}, {B + 36, bits(b.build)},
+        {B + 40, bits((int32_t)b.producing)}, {B + 44, bits(b.prod_timer)}, {B + 48, bits(b.prod_total)},
+        {B + 52, bits((int32_t)UT_BUGGY)}, {B + 52 + 4 * 255, bits((int32_t)UT_FLAMER)},
+        {B + 1076, bits(b.queue_len)}, {B + 1080, bits(b.rally_x)}, {B + 1084, bits(b.rally_y)},
+        {B + 1088, bits(b.selected)}, {B + 1092, bits(b.dead)}, {B + 1096, bits(b.atk_cd)},
+    };
+    for (int f = 0; f < 4; f++) {
+        const size_t r = C + 24 + 32 * (size_t)f;
+        for (int k = 0; k < RES_COUNT; k++) fields.push_back({r + 4 * (size_t)k, bits(src->research[f][k])});
+        fields.push_back({r + 20, bits(src->research_labs[f])});
+        fields.push_back({r + 24, bits(src->research_topic[f])});
+        fields.push_back({r + 28, bits(src->research_progress[f])});
+    }
+    for (const FieldAt& fa : fields) EXPECT_EQ(get_u32(file, fa.off), fa.want) << "offset " << fa.off;
+
+    // And each comes back into its own member.
+    std::string p = path("fields.brax");
+    write_file(p, file);
+    ASSERT_EQ(load_game(dst.get(), p.c_str()), 1);
+    EXPECT_EQ(std::memcmp(&dst->units[1], &u, sizeof(Unit)), 0);
+    EXPECT_EQ(std::memcmp(&dst->buildings[1], &b, sizeof(Building)), 0);
+    EXPECT_EQ(std::memcmp(dst->research, src->research, sizeof dst->research), 0);
+    EXPECT_EQ(std::memcmp(dst->research_labs, src->research_labs, sizeof dst->research_labs), 0);
+    EXPECT_EQ(std::memcmp(dst->research_topic, src->research_topic, sizeof dst->research_topic), 0);
+    EXPECT_EQ(std::memcmp(dst->research_progress, src->research_progress, sizeof dst->research_progress), 0);
+    EXPECT_EQ(dst->scrap[0], 11);
+    EXPECT_EQ(dst->scrap[3], 44);
+}
+
 TEST_F(SaveFile, SaveLoadSaveGivesIdenticalBytes) {
     std::string a = path("a.brax"), b = path("b.brax");
     ASSERT_EQ(save_game(src.get(), a.c_str()), 1);
