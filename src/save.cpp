@@ -75,9 +75,12 @@ void write_unit(Writer& w, const Unit& u) {
     w.i32(u.target_bld);
     w.f32(u.dest_x);
     w.f32(u.dest_y);
+    // Nodes past the path's end mean nothing: store zeros so stale steps of an
+    // abandoned path never reach the file.
     for (int i = 0; i < PATH_MAX_NODES; i++) {
-        w.i32(u.path.nodes[i].tx);
-        w.i32(u.path.nodes[i].ty);
+        const bool live = i < u.path.len;
+        w.i32(live ? u.path.nodes[i].tx : 0);
+        w.i32(live ? u.path.nodes[i].ty : 0);
     }
     w.i32(u.path.len);
     w.i32(u.path_idx);

@@ -188,6 +188,14 @@ void fill_match(Game* g) {
     g->placing = 1;
 }
 
+// Steps past a path's end are not kept by a save; clear them before comparing records.
+void clear_path_tails(Game* g) {
+    for (int i = 0; i < g->unit_count; i++) {
+        Path& p = g->units[i].path;
+        for (int k = p.len < 0 ? 0 : p.len; k < PATH_MAX_NODES; k++) p.nodes[k] = {0, 0};
+    }
+}
+
 void free_map(Game* g) {
     std::free(g->map.tiles);
     std::free(g->map.fog);
@@ -412,6 +420,23 @@ TEST_F(SaveFile, EveryRecordFieldSitsAtItsOffset) {
     EXPECT_EQ(dst->scrap[3], 44);
 }
 
+TEST_F(SaveFile, StepsPastThePathsEndAreStoredAsZeros) {
+    Unit& u = src->units[0];
+    u.path.len = 1;
+    u.path.nodes[0] = {3, 4};
+    u.path.nodes[1] = {7, 8};        // left over from an abandoned path
+    u.path.nodes[1023] = {9, 9};
+    Bytes b = saved_bytes();
+    const size_t nodes = T_OFF + 28 + 76;
+    EXPECT_EQ(get_i32(b, nodes + 0), 3);
+    EXPECT_EQ(get_i32(b, nodes + 4), 4);
+    EXPECT_EQ(get_i32(b, nodes + 8), 0);
+    EXPECT_EQ(get_i32(b, nodes + 12), 0);
+    EXPECT_EQ(get_i32(b, nodes + 1023 * 8), 0);
+    EXPECT_EQ(get_i32(b, nodes + 1023 * 8 + 4), 0);
+    EXPECT_EQ(get_i32(b, nodes + 8192), 1);
+}
+
 TEST_F(SaveFile, SaveLoadSaveGivesIdenticalBytes) {
     std::string a = path("a.brax"), b = path("b.brax");
     ASSERT_EQ(save_game(src.get(), a.c_str()), 1);
@@ -445,6 +470,7 @@ TEST_F(SaveFile, LoadRestoresTheMatch) {
     }
     EXPECT_EQ(g->unit_count, 2);
     EXPECT_EQ(g->bld_count, 2);
+    clear_path_tails(src.get());
     EXPECT_EQ(std::memcmp(g->units, src->units, 2 * sizeof(Unit)), 0);
     EXPECT_EQ(std::memcmp(g->buildings, src->buildings, 2 * sizeof(Building)), 0);
     EXPECT_EQ(g->unit_next_id, 12);
@@ -738,6 +764,7 @@ TEST_F(SaveResume, PlayedMatchRoundTripsByteForByte) {
     ASSERT_EQ(save_game(a.get(), p1.c_str()), 1);
     EXPECT_EQ(fs::file_size(p1), EMPTY_SIZE + UNIT_SIZE * a->unit_count + BLD_SIZE * a->bld_count);
     ASSERT_EQ(load_game(b.get(), p1.c_str()), 1);
+    clear_path_tails(a.get());
     EXPECT_EQ(std::memcmp(b->units, a->units, sizeof(Unit) * a->unit_count), 0);
     EXPECT_EQ(std::memcmp(b->buildings, a->buildings, sizeof(Building) * a->bld_count), 0);
     ASSERT_EQ(save_game(b.get(), p2.c_str()), 1);
