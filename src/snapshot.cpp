@@ -164,6 +164,8 @@ void canvas_disc(int cx, int cy, int r, SDL_Color c) {
 
 void canvas_ring(int cx, int cy, int r, int t, SDL_Color c) {
     const int64_t ri = (int64_t)r - t > 0 ? (int64_t)r - t : 0;
+    // A hole wider than the rim leaves nothing; its square could also overflow.
+    if (ri > r) return;
     annulus(cx, cy, r, ri * ri, c);
 }
 

@@ -294,6 +294,8 @@ TEST_F(SnapshotCanvas, DiscAndRingCounts) {
         {"ring thicker than radius", true, 50, 50, 2, 5, 13},
         {"ring t0 keeps the rim", true, 50, 50, 2, 0, 4},
         {"ring negative", true, 50, 50, -2, 1, 0},
+        {"ring with a negative thickness", true, 50, 50, 2, -1, 0},
+        {"ring whose hole dwarfs the canvas", true, 320, 180, INT_MAX, INT_MIN, 0},
         {"huge disc fills the canvas", false, 320, 180, 1000000, 0, 640u * 360u},
     };
     for (const auto& c : cases) {
