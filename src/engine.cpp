@@ -273,12 +273,12 @@ void engine_check_win(Game* g) {
     for (int i = 0; i < n; i++) {
         const Building* b = &g->buildings[i];
         if (b->dead) continue;
+        // Not exclusive: a loaded match with an overridden faction may play against itself.
         if (b->faction == g->human) {
             human_blds++;
             if (b->type == BT_BASE) human_base = 1;
-        } else if (b->faction == g->enemy) {
-            if (b->type == BT_BASE) enemy_base = 1;
         }
+        if (b->faction == g->enemy && b->type == BT_BASE) enemy_base = 1;
     }
     if (human_blds == 0 || !human_base) {
         g->state = GAME_LOST;

@@ -464,14 +464,15 @@ void print_stats(Game* g) {
     for (int i = 0; i < nu; i++) {
         const Unit* u = &g->units[i];
         if (u->dead) continue;
+        // Both sides are counted on their own, also when they are the same faction.
         if (u->faction == h) hu++;
-        else if (u->faction == e) eu++;
+        if (u->faction == e) eu++;
     }
     for (int i = 0; i < nb; i++) {
         const Building* b = &g->buildings[i];
         if (b->dead) continue;
         if (b->faction == h) hb++;
-        else if (b->faction == e) eb++;
+        if (b->faction == e) eb++;
     }
     const char* st = g->state == GAME_WON ? "WON" : g->state == GAME_LOST ? "LOST" : g->state == GAME_PAUSED ? "PAUSED" : "PLAY";
     const char* obj = g->objective == OBJ_SURVIVE ? "survive" : g->objective == OBJ_GATHER ? "scrap" : "destroy";

@@ -678,6 +678,15 @@ TEST_F(EngineTest, SurvivalIsWonOnTheStepThatReachesTheTime) {
     EXPECT_EQ(g->frames, frames);
 }
 
+TEST_F(EngineTest, SideAgainstItselfIsNotWonWhileItsBaseStands) {
+    // A loaded match whose human faction was overridden to the file's enemy.
+    bare_match(0);
+    g->enemy = FACTION_TARNITE;
+    engine_check_win(g.get());
+    EXPECT_EQ(g->state, GAME_PLAYING);
+    EXPECT_EQ(g->winner, 0);
+}
+
 TEST_F(EngineTest, VictoryCheckWithUnplayableFactionsStaysInBounds) {
     bare_match(2);
     g->human = (Faction)99;

@@ -421,6 +421,16 @@ TEST_F(MainTest, FactionOptionOverridesTheLoadedHuman) {
     EXPECT_NE(s[0].find("| Gorvak u=104 b=36"), std::string::npos) << s[0];
 }
 
+TEST_F(MainTest, FactionOverrideEqualToTheEnemyCountsBothSides) {
+    make_save("a.brax", 0, FACTION_TARNITE);
+    const RunResult r = run({"--faction", "gorvak", "--load", "a.brax", "--headless", "0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto s = status_lines(r.out);
+    ASSERT_EQ(s.size(), 2u);
+    // The file's enemy is kept, so both columns count the same Gorvak side.
+    EXPECT_NE(s[0].find("Gorvak u=104 b=36 scrap= 1500 | Gorvak u=104 b=36 scrap= 1500"), std::string::npos) << s[0];
+}
+
 TEST_F(MainTest, RepeatedLoadStartsOverWithTheLastFile) {
     make_save("a.brax", 0, FACTION_TARNITE);
     make_save("b.brax", 1, FACTION_TARNITE);
