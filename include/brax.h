@@ -667,6 +667,14 @@ int render_init(Game* g);
 void render_frame(Game* g);
 void input_handle(Game* g, SDL_Event* e);
 void input_camera(Game* g, float dt);
+// The world point under a window point; always 1.
+int input_screen_to_world(Game* g, int sx, int sy, float* wx, float* wy);
+// First live building of any faction whose tiles hold the world point (edges included), or -1.
+int pick_building(Game* g, float wx, float wy);
+// Carries out the panel button under the window point, if any.
+void handle_hud_click(Game* g, int sx, int sy);
+// Orders the player's selected units at a world point: attack what is there, else gather or move.
+void issue_orders(Game* g, float wx, float wy);
 int audio_init();
 void audio_shutdown();
 void audio_sfx(int id);
@@ -675,6 +683,20 @@ void audio_music_tick(float dt);
 // (kind 0 fade, 1 octave, 2 decay); returns the tone's length in samples.
 int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int cap);
 void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c);
+// Bottom-panel buttons, laid out afresh from the game record on every frame and every click.
+enum HudKind : int32_t { HUD_BUILD = 0, HUD_TRAIN = 1, HUD_RESEARCH = 2, HUD_COMMAND = 3, HUD_ABILITY = 4 };
+enum UnitCommand : int32_t { CMD_STOP = 0, CMD_ATTACK = 1, CMD_GATHER = 2, CMD_RETURN = 3, CMD_HOLD = 4 };
+struct HudButton {
+    int32_t x, y, w, h;
+    int32_t kind;  // HudKind
+    int32_t id;    // BuildingType, UnitType, ResearchKind, UnitCommand or Ability by kind
+    const char* label;
+    int32_t enabled;
+    int32_t cost;
+};
+constexpr int HUD_MAX_BUTTONS = 64;
+// Writes the current buttons into out (room for HUD_MAX_BUTTONS; further ones are dropped) and their number into *n.
+void hud_layout(Game* g, HudButton* out, int* n);
 
 // ---------------------------------------------------------------- snapshot
 
