@@ -665,6 +665,18 @@ int load_game(Game* g, const char* path);
 
 int render_init(Game* g);
 void render_frame(Game* g);
+// Layers of a match frame in the order render_frame draws them; render_menu clears and presents by itself.
+void render_world(Game* g);
+void render_wrecks(Game* g);
+void render_buildings(Game* g);
+void render_units(Game* g);
+void render_bullets(Game* g);
+void render_particles(Game* g);
+void render_selection(Game* g);
+void render_build_menu(Game* g);
+void render_hud(Game* g);
+void render_minimap(Game* g);
+void render_menu(Game* g);
 void input_handle(Game* g, SDL_Event* e);
 void input_camera(Game* g, float dt);
 // The world point under a window point; always 1.

@@ -1,6 +1,8 @@
 // Window, renderer, text and the per-frame driver of the interactive game.
 #include "brax.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,22 +197,680 @@ void render_build_menu(Game* g) {
     }
 }
 
-// ---- layer painters: not drawn yet, the window shows a blank frame ----
-static void render_menu(Game* g) {
-    SDL_SetRenderDrawColor(g->ren, 0, 0, 0, 255);
-    SDL_RenderClear(g->ren);
-    SDL_RenderPresent(g->ren);
+// ---- shared drawing helpers ----
+// Float to pixel by truncation; values far outside any screen are pinned so
+// that damaged records never overflow the conversion or later arithmetic.
+static int trunc_px(float v) {
+    if (!(v > -1.0e8f)) return -100000000;
+    if (v > 1.0e8f) return 100000000;
+    return (int)v;
 }
-static void render_world(Game*) {}
-static void render_wrecks(Game*) {}
-static void render_buildings(Game*) {}
-static void render_units(Game*) {}
-static void render_bullets(Game*) {}
-static void render_particles(Game*) {}
-static void render_selection(Game*) {}
-static void render_hud(Game*) {}
-static void render_minimap(Game*) {}
-// ---- end of layer painters ----
+static int scr_x(const Game* g, float wx) { return trunc_px(wx - g->cam.x); }
+static int scr_y(const Game* g, float wy) { return trunc_px(wy - g->cam.y); }
+static int world_tile(float w) { return trunc_px(w * 0.03125f); }
+
+static void set_color(SDL_Renderer* r, SDL_Color c) { SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a); }
+static SDL_Color opaque(SDL_Color c) { return SDL_Color{c.r, c.g, c.b, 255}; }
+
+// Fog byte of a tile, or -1 for a tile outside the map (or a map without fog).
+static int fog_at(Game* g, int tx, int ty) {
+    if (!map_in_bounds(&g->map, tx, ty) || !g->map.fog) return -1;
+    return g->map.fog[tx + g->map.w * ty];
+}
+
+static bool unit_shown(Game* g, const Unit& u) {
+    if (u.dead) return false;
+    const int f = fog_at(g, world_tile(u.x), world_tile(u.y));
+    if (f < 0) return false;
+    return u.faction == g->human || f == FOG_VISIBLE;
+}
+static bool bld_shown(Game* g, const Building& b) {
+    if (b.dead) return false;
+    const int f = fog_at(g, b.tx + b.w / 2, b.ty + b.h / 2);
+    if (f < 0) return false;
+    return b.faction == g->human || f == FOG_VISIBLE;
+}
+
+static const int UNIT_DRAW_SIZE[UT_COUNT] = {41, 36, 40, 48, 46, 46, 40, 38, 50, 52, 42, 42, 42};
+static int unit_draw_size(int type) { return (type >= 1 && type < UT_COUNT) ? UNIT_DRAW_SIZE[type] : 41; }
+
+static SDL_Texture* unit_tex(Game* g, int type, int faction) {
+    if (type < 0 || type >= UT_COUNT || faction < 0 || faction > 3) return nullptr;
+    return g->spr.unit[type][faction];
+}
+static SDL_Texture* bld_tex(Game* g, int type, int faction) {
+    if (type < 0 || type >= BT_COUNT || faction < 0 || faction > 3) return nullptr;
+    return g->spr.bld[type][faction];
+}
+
+// A disc of diameter n as n + 1 rows, centred on (cx, y0 + n/2), in the current colour.
+static void draw_row_disc(SDL_Renderer* r, int cx, int y0, int n) {
+    for (int i = 0; i <= n; i++) {
+        const int h = (int)sqrtf((float)(i * (n - i)));
+        SDL_RenderDrawLine(r, cx - h, y0 + i, cx + h, y0 + i);
+    }
+}
+
+static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
+
+// ---- terrain, wrecks, buildings ----
+void render_world(Game* g) {
+    SDL_Renderer* r = g->ren;
+    const int tx0 = trunc_px(g->cam.x * 0.03125f) - 1, ty0 = trunc_px(g->cam.y * 0.03125f) - 1;
+    const int tx1 = trunc_px((g->cam.x + 1280.0f) * 0.03125f) + 1, ty1 = trunc_px((g->cam.y + 720.0f) * 0.03125f) + 1;
+    for (int ty = ty0; ty <= ty1; ty++) {
+        for (int tx = tx0; tx <= tx1; tx++) {
+            const int f = fog_at(g, tx, ty);
+            const Tile* t = map_tile(&g->map, tx, ty);
+            if (f < 0 || !t || f == FOG_UNSEEN) continue;
+            const SDL_Rect rc = {scr_x(g, (float)(32 * tx)), scr_y(g, (float)(32 * ty)), 32, 32};
+            SDL_RenderCopy(r, g->spr.terrain[t->terrain < T_COUNT ? (int)t->terrain : 0], nullptr, &rc);
+            if (f == FOG_SEEN) fill(r, rc.x, rc.y, 32, 32, 0, 0, 0, 120);
+        }
+    }
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 22);
+    const int gy0 = scr_y(g, (float)(32 * ty0)), gy1 = scr_y(g, (float)(32 * ty1));
+    for (int tx = tx0; tx <= tx1; tx++) {
+        const int x = scr_x(g, (float)(32 * tx));
+        SDL_RenderDrawLine(r, x, gy0, x, gy1);
+    }
+    const int gx0 = scr_x(g, (float)(32 * tx0)), gx1 = scr_x(g, (float)(32 * tx1));
+    for (int ty = ty0; ty <= ty1; ty++) {
+        const int y = scr_y(g, (float)(32 * ty));
+        SDL_RenderDrawLine(r, gx0, y, gx1, y);
+    }
+}
+
+void render_wrecks(Game* g) {
+    if (!g->wrecks) return;
+    SDL_Renderer* r = g->ren;
+    const int n = brax_clampi(g->wreck_count, 0, MAX_WRECKS);
+    for (int i = 0; i < n; i++) {
+        const Wreck& w = g->wrecks[i];
+        const int f = fog_at(g, world_tile(w.x), world_tile(w.y));
+        if (f < 0 || f == FOG_UNSEEN) continue;
+        const SDL_Color c = faction_color((Faction)w.faction);
+        const int S = unit_draw_size(w.type), a = S / 3, q = S / 4;
+        const int sx = scr_x(g, w.x), sy = scr_y(g, w.y);
+        fill(r, sx - a - 2, sy - q + 2, 2 * a + 4, 2 * q, 42, 36, 28, 180);
+        fill(r, sx - a, sy - q, 2 * a, 2 * q, 28, 24, 20, 220);
+        fill(r, sx - a + 2, sy - q + 2, 2 * a - 4, 2 * q - 4, (Uint8)(int)(c.r * 0.38f), (Uint8)(int)(c.g * 0.38f),
+             (Uint8)(int)(c.b * 0.38f), 210);
+        switch (w.type) {
+            case UT_BUGGY:
+            case UT_HARVESTER:
+            case UT_JEEP:
+            case UT_FLAMER:
+            case UT_ROCKET:
+            case UT_MEDIC:
+                fill(r, sx - a + 2, sy - q + 2, 6, 6, 30, 28, 26, 230);
+                fill(r, sx + a - 8, sy - q + 2, 6, 6, 30, 28, 26, 230);
+                fill(r, sx - a + 2, sy + q - 8, 6, 6, 30, 28, 26, 230);
+                fill(r, sx + a - 8, sy + q - 8, 6, 6, 30, 28, 26, 230);
+                break;
+            case UT_TANK:
+            case UT_ARTILLERY:
+            case UT_BEAST:
+            case UT_RAVAGER:
+                fill(r, sx - a, sy - S / 8, 4, q, 48, 42, 36, 230);
+                fill(r, sx + a - 4, sy - S / 8, 4, q, 48, 42, 36, 230);
+                fill(r, sx - 4, sy - q - 2, 8, 6, 48, 42, 36, 230);
+                break;
+            default:
+                fill(r, sx - 5, sy - 4, 10, 8, 48, 42, 36, 200);
+                fill(r, sx + 3, sy + 2, 5, 4, 48, 42, 36, 200);
+                break;
+        }
+        fill(r, sx + 2, sy - q - 6, 5, 5, 70, 68, 64, 160);
+        fill(r, sx + 5, sy - q - 10, 3, 3, 70, 68, 64, 160);
+    }
+}
+
+// Width of a bar filled to fraction f, rounded; health colour from red to green.
+static void health_fill(SDL_Renderer* r, int x, int y, int w, int h, float f) {
+    fill(r, x, y, (int)((float)w * f + 0.5f), h, (Uint8)(int)((1.0f - f) * 255.0f), (Uint8)(int)(f * 230.0f), 40,
+         255);
+}
+
+void render_buildings(Game* g) {
+    SDL_Renderer* r = g->ren;
+    const int n = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
+    for (int i = 0; i < n; i++) {
+        const Building& b = g->buildings[i];
+        if (!bld_shown(g, b)) continue;
+        const int W = 32 * b.w, H = 32 * b.h;
+        const int sx = scr_x(g, (float)(32 * b.tx)), sy = scr_y(g, (float)(32 * b.ty));
+        const SDL_Rect R = {sx, sy, W, H};
+        SDL_Texture* tex = bld_tex(g, b.type, b.faction);
+        if (b.build < 1.0f) {
+            if (tex) SDL_SetTextureAlphaMod(tex, 160);
+            SDL_RenderCopy(r, tex, nullptr, &R);
+            if (tex) SDL_SetTextureAlphaMod(tex, 255);
+            draw_line(r, sx, sy, sx, sy + H, 175, 145, 85, 255);
+            draw_line(r, sx + W - 1, sy, sx + W - 1, sy + H, 175, 145, 85, 255);
+            draw_line(r, sx, sy + H - 1, sx + W, sy + H - 1, 175, 145, 85, 255);
+            const int p = trunc_px(b.build * (float)H);
+            draw_line(r, sx, sy, sx + W, sy, 210, 175, 100, 255);
+            draw_line(r, sx, sy + p, sx + W, sy + p, 210, 175, 100, 255);
+            draw_line(r, sx + 2, sy + 2, sx + W - 2, sy + H - 2, 155, 125, 65, 230);
+            draw_line(r, sx + W - 2, sy + 2, sx + 2, sy + H - 2, 155, 125, 65, 230);
+            if (b.w >= 2) draw_line(r, sx + W / 2, sy, sx + W / 2, sy + H, 155, 125, 65, 230);
+            fill(r, sx, sy - 8, W, 5, 200, 200, 200, 255);
+            fill(r, sx, sy - 8, trunc_px(b.build * (float)W), 5, 120, 220, 120, 255);
+        } else {
+            SDL_RenderCopy(r, tex, nullptr, &R);
+        }
+        const bool hurt = b.max_hp > 0.0f && b.hp < 0.95f * b.max_hp;
+        if (b.build >= 1.0f && hurt) {
+            const float d = 1.0f - b.hp / b.max_hp;
+            const int mw = std::max(W / 4, 4), mh = std::max(H / 5, 3);
+            // A damaged record with negative hp must not wrap the alpha.
+            const Uint8 sa = (Uint8)(90 + (int)(110.0f * std::min(d, 1.0f)));
+            fill(r, sx + W / 4, sy + H / 3, mw, mh, 42, 32, 22, sa);
+            if (d > 0.25f) fill(r, sx + W / 2, sy + H / 2, mw, mh, 42, 32, 22, sa);
+            if (d > 0.45f) fill(r, sx + W / 6, sy + 2 * H / 3, mw - 1, mh - 1, 42, 32, 22, sa);
+            draw_line(r, sx + 4, sy + H / 4, sx + W / 2, sy + 2 * H / 3, 25, 22, 18, 255);
+            draw_line(r, sx + W / 2, sy + 2 * H / 3, sx + W - 4, sy + H / 3, 25, 22, 18, 255);
+            draw_line(r, sx + W / 5, sy + 4, sx + 3 * W / 5, sy + H / 2, 25, 22, 18, 255);
+            if (d > 0.5f) {
+                draw_line(r, sx + W / 3, sy + 2, sx + W / 3 + 4, sy + H - 2, 25, 22, 18, 255);
+                draw_line(r, sx + 2 * W / 3, sy + H / 5, sx + W / 4, sy + H - 3, 25, 22, 18, 255);
+                fill(r, sx + 2, sy + H - 4, 6, 4, 90, 75, 55, 255);
+                fill(r, sx + W - 10, sy + H - 5, 8, 5, 90, 75, 55, 255);
+                fill(r, sx + W / 2 - 2, sy + H - 3, 6, 3, 90, 75, 55, 255);
+            }
+            if (d > 0.65f) {
+                fill(r, sx + W / 2 - 1, sy + H / 2 - 1, 3, 3, 220, 110, 40, 220);
+                fill(r, sx + W / 3 + 1, sy + 2 * H / 3, 2, 2, 255, 160, 60, 200);
+                fill(r, sx + 4, sy + 3, 3, 2, 40, 32, 24, 255);
+                fill(r, sx + W - 8, sy + 4, 4, 3, 40, 32, 24, 255);
+            }
+        }
+        if (b.max_hp > 0.0f && (hurt || b.selected)) {
+            const float f = clamp01(b.hp / b.max_hp);
+            fill(r, sx - 1, sy - 7, W + 2, 5, 20, 18, 14, 255);
+            fill(r, sx, sy - 6, W, 3, 55, 48, 36, 255);
+            health_fill(r, sx, sy - 6, W, 3, f);
+        }
+        if (b.selected) outline(r, sx, sy, W, H, 255, 255, 255, 200);
+        if (b.producing) {
+            const int bt = unit_def(b.producing, b.faction)->build_time;
+            // A zero build time or a timer past it fills the bar, never beyond.
+            const float p = bt > 0 ? clamp01(b.prod_timer / (float)bt) : 1.0f;
+            fill(r, sx, sy + H + 2, W, 4, 60, 60, 60, 255);
+            fill(r, sx, sy + H + 2, (int)(p * (float)W), 4, 255, 220, 120, 255);
+        }
+    }
+}
+
+// ---- units, projectiles, particles, selection overlay ----
+struct WheelSet {
+    int count;
+    int pos[4][2];
+    int r0, spokes;
+    float inner;
+};
+
+static const WheelSet* wheels_of(int type) {
+    static const WheelSet BUGGY = {4, {{-7, -8}, {7, -8}, {-7, 8}, {7, 8}}, 4, 4, 0.3f};
+    static const WheelSet TANK = {2, {{-7, 8}, {7, 8}}, 4, 3, 0.55f};
+    static const WheelSet HARVESTER = {2, {{-7, 8}, {7, 8}}, 4, 4, 0.3f};
+    static const WheelSet JEEP = {2, {{-6, 7}, {6, 7}}, 4, 4, 0.3f};
+    static const WheelSet BEAST = {4, {{-6, 6}, {-1, 7}, {4, 6}, {8, 7}}, 3, 4, 0.3f};
+    static const WheelSet RAVAGER = {2, {{-8, 8}, {8, 8}}, 4, 3, 0.55f};
+    static const WheelSet ROCKET = {2, {{-6, 8}, {6, 8}}, 4, 4, 0.3f};
+    static const WheelSet MEDIC = {2, {{-5, 9}, {5, 9}}, 4, 4, 0.3f};
+    switch (type) {
+        case UT_BUGGY: return &BUGGY;
+        case UT_TANK: return &TANK;
+        case UT_HARVESTER: return &HARVESTER;
+        case UT_JEEP: return &JEEP;
+        case UT_BEAST: return &BEAST;
+        case UT_RAVAGER: return &RAVAGER;
+        case UT_ROCKET: return &ROCKET;
+        case UT_MEDIC: return &MEDIC;
+        default: return nullptr;
+    }
+}
+
+static int ring_extra(int type) {
+    switch (type) {
+        case UT_TANK:
+        case UT_BEAST:
+        case UT_RAVAGER: return 4;
+        default: return 2;
+    }
+}
+
+void render_units(Game* g) {
+    SDL_Renderer* r = g->ren;
+    const int n = brax_clampi(g->unit_count, 0, MAX_UNITS);
+    static SDL_Point ring_pts[61 * 61];
+    for (int i = 0; i < n; i++) {
+        const Unit& u = g->units[i];
+        if (!unit_shown(g, u)) continue;
+        const int S = unit_draw_size(u.type), q = S / 4;
+        const int sx = scr_x(g, u.x);
+        int sy = scr_y(g, u.y);
+        SDL_SetRenderDrawColor(r, 55, 48, 28, 200);
+        draw_row_disc(r, sx + 2, sy - q - 1, 2 * q + 8);
+        float b = 0.0f;
+        if (u.type == UT_INFANTRY || u.type == UT_MUTANT) {
+            b = sinf(u.anim) * 2.5f;
+            sy += (int)lroundf(b);
+        }
+        SDL_Texture* tex = unit_tex(g, u.type, u.faction);
+        if (tex) SDL_SetTextureAlphaMod(tex, 255);
+        const SDL_Rect dst = {trunc_px(u.x - (float)(S / 2) - g->cam.x), trunc_px(u.y + b - (float)(S / 2) - g->cam.y), S,
+                              S};
+        SDL_RenderCopyEx(r, tex, nullptr, &dst, (double)(u.heading * 180.0f / 3.14159f), nullptr, SDL_FLIP_NONE);
+        if (tex) SDL_SetTextureAlphaMod(tex, 255);
+        if (const WheelSet* ws = wheels_of(u.type)) {
+            const float k = (float)S / 30.0f, sn = sinf(u.heading), cs = cosf(u.heading);
+            const float rad = (float)(int)((float)ws->r0 * k + 0.5f);
+            for (int w = 0; w < ws->count; w++) {
+                const float lx = (float)ws->pos[w][0], ly = (float)ws->pos[w][1];
+                const int cx = sx + trunc_px(lx * k * cs - ly * k * sn);
+                const int cy = sy + trunc_px(lx * k * sn + ly * k * cs);
+                SDL_SetRenderDrawColor(r, 205, 200, 180, 240);
+                for (int j = 0; j < ws->spokes; j++) {
+                    const float a = u.anim + (float)j * 6.2831853f / (float)ws->spokes;
+                    const float ca = cosf(a), sa = sinf(a);
+                    SDL_RenderDrawLine(r, cx + trunc_px(ws->inner * rad * ca), cy + trunc_px(ws->inner * rad * sa),
+                                       cx + trunc_px(0.9f * rad * ca), cy + trunc_px(0.9f * rad * sa));
+                }
+            }
+        }
+        const int L = S / 2 + 6;
+        const int ex = sx + trunc_px(cosf(u.heading) * (float)L), ey = sy + trunc_px(sinf(u.heading) * (float)L);
+        draw_line(r, sx, sy, ex, ey, 250, 245, 210, 255);
+        draw_line(r, sx + 1, sy, ex + 1, ey, 255, 250, 220, 220);
+        if (u.selected) {
+            const int R = S / 2 + ring_extra(u.type);
+            int np = 0;
+            for (int dy = -R; dy <= R; dy++)
+                for (int dx = -R; dx <= R; dx++) {
+                    const int d2 = dx * dx + dy * dy;
+                    if (d2 >= (R - 2) * (R - 2) && d2 <= R * R) ring_pts[np++] = SDL_Point{sx + dx, sy + dy};
+                }
+            SDL_SetRenderDrawColor(r, 255, 245, 60, 220);
+            SDL_RenderDrawPoints(r, ring_pts, np);
+        }
+        if (u.max_hp > 0.0f) {
+            const int bw = S - 6, bx = sx - bw / 2, by = sy - S / 2 - 8;
+            fill(r, bx - 1, by - 1, bw + 2, 6, 20, 18, 14, 255);
+            fill(r, bx, by, bw, 4, 55, 48, 36, 255);
+            health_fill(r, bx, by, bw, 4, clamp01(u.hp / u.max_hp));
+            if (u.type == UT_HARVESTER && u.cargo > 0.0f)
+                fill(r, bx, by - 4, trunc_px(u.cargo * (float)bw / 1000.0f), 2, 230, 190, 70, 255);
+        }
+    }
+}
+
+void render_bullets(Game* g) {
+    SDL_Renderer* r = g->ren;
+    const int n = brax_clampi(g->bullet_count, 0, MAX_BULLETS);
+    for (int i = 0; i < n; i++) {
+        const Bullet& b = g->bullets[i];
+        const int sx = scr_x(g, b.x), sy = scr_y(g, b.y);
+        const bool lobbed_kind = b.kind == BULLET_SHELL || b.kind == BULLET_ROCKET;
+        if (lobbed_kind && b.arc > 0.5f) {
+            const int m = b.kind == BULLET_ROCKET ? 28 : 22;
+            for (int j = 1; j <= m; j++) {
+                const float t = b.prog - 0.018f * (float)j;
+                if (t < 0.0f) break;
+                const int px = scr_x(g, b.ox + (b.tx - b.ox) * t);
+                const int py = scr_y(g, b.oy + (b.ty - b.oy) * t - 4.0f * b.arc * t * (1.0f - t));
+                if (b.kind == BULLET_ROCKET) {
+                    const int s = j <= 3 ? 3 : 2;
+                    fill(r, px - 1, py - 1, s, s, 255, (Uint8)(120 - 3 * j), 30, 230);
+                } else {
+                    fill(r, px, py, 2, 2, 255, (Uint8)(200 - 7 * j), 50, 220);
+                }
+            }
+        } else {
+            const float dx = b.tx - b.x, dy = b.ty - b.y;
+            const float d = sqrtf(dx * dx + dy * dy);
+            if (d > 1.0f) {
+                const float ux = dx / d, uy = dy / d;
+                const bool tracer = b.kind == BULLET_TRACER;
+                const int m = tracer ? 32 : 14;
+                for (int j = 1; j <= m; j++) {
+                    const int px = sx - trunc_px(ux * (float)j * 0.75f), py = sy - trunc_px(uy * (float)j * 0.75f);
+                    if (tracer) {
+                        const int s = j < 3 ? 3 : 2;
+                        fill(r, px - 1, py - 1, s, s, (Uint8)(255 - 9 * j), 80, 255, 220);
+                        SDL_SetRenderDrawColor(r, 220, 180, 255, 255);
+                        SDL_RenderDrawPoint(r, px, py);
+                    } else {
+                        fill(r, px, py, 2, 2, 255, (Uint8)(200 - 8 * j), 50, 220);
+                    }
+                }
+            }
+        }
+        const int h = lobbed_kind ? 8 : 5;
+        fill(r, sx - h - 1, sy - h - 1, 2 * h + 2, 2 * h + 2, 255, 160, 40, 255);
+        fill(r, sx - h, sy - h, 2 * h, 2 * h, 255, 240, 140, 255);
+        if (b.kind == BULLET_ROCKET) {
+            fill(r, sx - 5, sy - 1, 6, 6, 255, 70, 30, 240);
+            fill(r, sx, sy - 4, 4, 4, 255, 200, 80, 240);
+        } else if (b.kind == BULLET_TRACER) {
+            fill(r, sx - 6, sy - 6, 12, 12, 120, 200, 255, 255);
+            fill(r, sx - 4, sy - 4, 8, 8, 240, 220, 255, 255);
+        }
+        const SDL_Rect head = {sx - 5, sy - 5, 10, 10};
+        SDL_RenderCopy(r, g->spr.bullet[(b.kind >= 0 && b.kind <= 3) ? b.kind : 0], nullptr, &head);
+    }
+}
+
+void render_particles(Game* g) {
+    SDL_Renderer* r = g->ren;
+    const int n = brax_clampi(g->particle_count, 0, MAX_PARTICLES);
+    for (int i = 0; i < n; i++) {
+        const Particle& p = g->particles[i];
+        float f = p.life / (p.max_life > 0.0f ? p.max_life : 1.0f);
+        if (!(f >= 0.12f)) continue;
+        f = std::min(f, 1.0f);  // a life above its maximum must not wrap the colour bytes
+        const int sx = scr_x(g, p.x), sy = scr_y(g, p.y);
+        const Uint8 A = (Uint8)(int)(255.0f * f);
+        const Uint8 R = (Uint8)(int)(f * (float)p.r), G = (Uint8)(int)(f * (float)p.g), B = (Uint8)(int)(f * (float)p.b);
+        switch (p.kind) {
+            case PART_SMOKE:
+                SDL_SetRenderDrawColor(r, R / 2, G / 2, B / 2, A / 2);
+                draw_row_disc(r, sx, sy - 14, 28);
+                SDL_SetRenderDrawColor(r, R, G, B, A);
+                draw_row_disc(r, sx, sy - 12, 24);
+                break;
+            case PART_FIRE:
+                SDL_SetRenderDrawColor(r, R / 2, G / 2, B / 2, A / 2);
+                draw_row_disc(r, sx, sy - 17, 34);
+                SDL_SetRenderDrawColor(r, R, G, B, A);
+                draw_row_disc(r, sx, sy - 15, 30);
+                if (f > 0.4f) {
+                    SDL_SetRenderDrawColor(r, 255, (Uint8)(int)(230.0f * f), 90, A);
+                    draw_row_disc(r, sx, sy - 11, 18);
+                }
+                if (f > 0.65f) {
+                    SDL_SetRenderDrawColor(r, 255, 255, 180, A);
+                    draw_row_disc(r, sx + 1, sy - 8, 10);
+                }
+                break;
+            case PART_DEBRIS: fill(r, sx - 3, sy - 3, 8, 8, R, G, B, A); break;
+            default: fill(r, sx - 2, sy - 2, 6, 6, R, G, B, A); break;
+        }
+    }
+}
+
+void render_selection(Game* g) {
+    SDL_Renderer* r = g->ren;
+    if (g->dragging) {
+        const int x = std::min(g->drag_x0, g->drag_x1), y = std::min(g->drag_y0, g->drag_y1);
+        const int w = std::abs(g->drag_x1 - g->drag_x0), h = std::abs(g->drag_y1 - g->drag_y0);
+        outline(r, x, y, w, h, 120, 255, 120, 120);
+        fill(r, x, y, w, h, 120, 255, 120, 30);
+    }
+    if (g->placing) {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        // The world point under the pointer: the window point plus the camera.
+        const float wx = g->cam.x + (float)mx, wy = g->cam.y + (float)my;
+        int tx = 0, ty = 0;
+        map_world_to_tile(wx, wy, &tx, &ty);
+        const bool ok = bld_can_place(g, g->place_type, tx, ty) != 0;
+        const BldDef* d = bld_def(g->place_type);
+        const int x = scr_x(g, (float)(32 * tx)), y = scr_y(g, (float)(32 * ty));
+        const Uint8 cr = ok ? 120 : 220, cg = ok ? 220 : 80, cb = ok ? 80 : 80;
+        fill(r, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 140);
+        outline(r, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 255);
+    }
+}
+
+// ---- status bars, banners, minimap ----
+static void fill_c(SDL_Renderer* r, int x, int y, int w, int h, SDL_Color c) {
+    set_color(r, c);
+    const SDL_Rect rc = {x, y, w, h};
+    SDL_RenderFillRect(r, &rc);
+}
+
+// Filled width of the scrap gauge, 281 pixels at full.
+static int scrap_gauge_width(int scrap) {
+    const int s = scrap < 0 ? 0 : scrap;
+    const float D = scrap <= 8000 ? 8000.0f : (float)s + 500.0f;
+    const float frac = std::min((float)s / D, 1.0f);
+    return (int)(frac * 281.0f);
+}
+
+void render_hud(Game* g) {
+    SDL_Renderer* r = g->ren;
+    const SDL_Color me = opaque(faction_color(g->human));
+    const SDL_Color foe = opaque(faction_color(enemy_of(g->human)));
+    const int raw_scrap = human_scrap(g);
+    const int s = raw_scrap < 0 ? 0 : raw_scrap;
+
+    int supply = 0, demand = 0;
+    const int nb = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
+    for (int i = 0; i < nb; i++) {
+        const Building& b = g->buildings[i];
+        if (b.dead || b.faction != g->human || !(b.build >= 1.0f)) continue;
+        switch (b.type) {
+            case BT_POWER: supply += 100; break;
+            case BT_BASE: demand += 20; break;
+            case BT_WARFACTORY:
+            case BT_REFINERY: demand += 40; break;
+            case BT_TURRET: demand += 15; break;
+            case BT_REPAIR:
+            case BT_LAB: demand += 30; break;
+            default: demand += 5; break;
+        }
+    }
+    const int E = supply > 1 ? supply : 1;
+    const float pfrac = std::min((float)E / (float)(E + demand), 1.0f);
+
+    int su = 0, sb = 0;
+    const int ns = brax_clampi(g->sel_count, 0, MAX_SELECTION);
+    for (int i = 0; i < ns; i++) {
+        if (unit_by_id(g, g->selection[i]))
+            su++;
+        else if (bld_by_id(g, g->selection[i]))
+            sb++;
+    }
+    int foes = 0;
+    const int nu = brax_clampi(g->unit_count, 0, MAX_UNITS);
+    for (int i = 0; i < nu; i++)
+        if (!g->units[i].dead && g->units[i].faction != g->human) foes++;
+    foes = std::min(foes, 36);
+
+    fill(r, 0, 0, 1280, 28, 22, 26, 32, 230);
+    fill(r, 0, 0, 1280, 2, 55, 62, 70, 255);
+    fill(r, 0, 27, 1280, 1, 90, 110, 70, 255);
+    fill(r, 4, 4, 20, 20, 12, 14, 16, 255);
+    fill_c(r, 6, 6, 16, 16, me);
+    fill(r, 48, 8, 281, 12, 28, 26, 18, 255);
+    fill(r, 48, 8, scrap_gauge_width(raw_scrap), 12, 230, 200, 70, 255);
+    for (int x = 83; x <= 293; x += 35) draw_line(r, x, 8, x, 19, 18, 16, 12, 255);
+    fill(r, 345, 8, 179, 12, 24, 28, 24, 255);
+    if (E < demand)
+        fill(r, 345, 8, (int)(pfrac * 179.0f), 12, 220, 70, 60, 255);
+    else
+        fill(r, 345, 8, (int)(pfrac * 179.0f), 12, 70, 210, 90, 255);
+
+    TTF_Font* small = g->spr.font_small;
+    char buf[128];
+    snprintf(buf, sizeof buf, "Scrap %d", s);
+    render_text(&g->spr, r, small, buf, 52, 8, SDL_Color{255, 245, 200, 255});
+    snprintf(buf, sizeof buf, "Pwr %d/%d", E, demand);
+    render_text(&g->spr, r, small, buf, 349, 8, SDL_Color{220, 255, 220, 255});
+    if (su + sb > 0) {
+        snprintf(buf, sizeof buf, "Sel %dU/%dB", su, sb);
+        render_text(&g->spr, r, small, buf, 1000, 6, SDL_Color{200, 220, 200, 255});
+    }
+    fill(r, 1224, 5, 48, 18, 36, 22, 28, 255);
+    fill_c(r, 1228, 8, 8, 12, foe);
+    fill_c(r, 1240, 10, foes, 8, foe);
+
+    fill(r, 0, 684, 1280, 36, 18, 20, 24, 230);
+    fill(r, 0, 684, 1280, 1, 70, 90, 70, 255);
+    fill(r, 6, 688, 28, 28, 12, 14, 16, 255);
+    fill_c(r, 8, 690, 24, 24, me);
+    const bool counted = su + sb > 0;
+    const int slots = counted ? std::min(su + sb, 10) : 6;
+    for (int l = 0; l < slots; l++) {
+        const int X = 47 + 28 * l;
+        fill(r, X - 5, 688, 24, 28, 28, 32, 28, 255);
+        if (l < su || (!counted && l < 4))
+            fill_c(r, X, 693, 14, 16, me);
+        else if (l < su + sb)
+            fill_c(r, X - 1, 692, 16, 16, me);
+    }
+    for (int m = 0; m < 4; m++) fill(r, 1160 + 28 * m, 688, 24, 28, 32, 28, 22, 255);
+    fill(r, 1168, 696, 8, 10, 200, 180, 60, 255);
+    fill(r, 1196, 696, 8, 8, 255, 80, 40, 255);
+    fill(r, 1222, 698, 12, 6, 80, 180, 255, 255);
+    outline(r, 1250, 694, 12, 12, 180, 255, 120, 255);
+
+    render_text(&g->spr, r, small, "LMB select/drag  RMB move/attack  A select-all  [B] build  Space pause  F5 save", 10,
+                666, SDL_Color{150, 150, 150, 255});
+
+    const MissionDef* md = mission_get(g->mission);
+    if (g->objective == OBJ_SURVIVE)
+        snprintf(buf, sizeof buf, "Objective: %s (%.0f/%.0f s)", "Survive the assault", (double)g->time,
+                 (double)md->survive_time);
+    else if (g->objective == OBJ_GATHER)
+        snprintf(buf, sizeof buf, "Objective: %s (%d/%d)", "Stockpile scrap", raw_scrap, md->scrap_goal);
+    else
+        snprintf(buf, sizeof buf, "Objective: %s", "Destroy all enemies");
+    render_text(&g->spr, r, small, buf, 540, 6, SDL_Color{230, 230, 160, 255});
+
+    TTF_Font* big = g->spr.font_big;
+    if (g->state == GAME_PAUSED) render_text(&g->spr, r, big, "PAUSED", 570, 340, SDL_Color{255, 255, 255, 255});
+    if (g->state == GAME_WON) render_text(&g->spr, r, big, "VICTORY", 560, 340, SDL_Color{120, 255, 120, 255});
+    if (g->state == GAME_LOST) render_text(&g->spr, r, big, "DEFEAT", 570, 340, SDL_Color{255, 120, 120, 255});
+    if (g->state == GAME_WON || g->state == GAME_LOST)
+        render_text(&g->spr, r, g->spr.font_med, "Press M for mission menu", 520, 380, SDL_Color{220, 220, 220, 255});
+}
+
+static SDL_Color minimap_terrain(int t) {
+    switch (t) {
+        case T_GRASS: return SDL_Color{210, 170, 78, 255};
+        case T_WATER: return SDL_Color{44, 78, 120, 255};
+        case T_ROCK: return SDL_Color{110, 104, 98, 255};
+        case T_SCRAP: return SDL_Color{200, 170, 70, 255};
+        default: return SDL_Color{120, 104, 78, 255};
+    }
+}
+
+// Minimap pixel of a world coordinate: 200 pixels for the 4096-pixel map.
+static int mini(float w) { return trunc_px(w * (1.0f / 4096.0f) * 200.0f); }
+
+void render_minimap(Game* g) {
+    SDL_Renderer* r = g->ren;
+    fill(r, 1068, 34, 204, 204, 0, 0, 0, 220);
+    for (int ty = 0; ty < 128; ty++) {
+        for (int tx = 0; tx < 128; tx++) {
+            const int f = fog_at(g, tx, ty);
+            const Tile* t = map_tile(&g->map, tx, ty);
+            if (f <= FOG_UNSEEN || !t) continue;
+            SDL_Color c = minimap_terrain(t->terrain);
+            if (f == FOG_SEEN) c = SDL_Color{(Uint8)(c.r >> 1), (Uint8)(c.g >> 1), (Uint8)(c.b >> 1), 255};
+            set_color(r, c);
+            SDL_RenderDrawPoint(r, 1070 + (int)((float)tx * 1.5625f), 36 + (int)((float)ty * 1.5625f));
+        }
+    }
+    const int nu = brax_clampi(g->unit_count, 0, MAX_UNITS);
+    for (int i = 0; i < nu; i++) {
+        const Unit& u = g->units[i];
+        if (u.dead) continue;
+        if (u.faction != g->human && fog_at(g, world_tile(u.x), world_tile(u.y)) != FOG_VISIBLE) continue;
+        set_color(r, opaque(faction_color(u.faction)));
+        SDL_RenderDrawPoint(r, 1070 + mini(u.x), 36 + mini(u.y));
+    }
+    const int nb = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
+    for (int i = 0; i < nb; i++) {
+        const Building& b = g->buildings[i];
+        if (b.dead) continue;
+        if (b.faction != g->human && fog_at(g, b.tx + b.w / 2, b.ty + b.h / 2) != FOG_VISIBLE) continue;
+        // Wide arithmetic: a damaged tile position must not overflow.
+        const int x = (int)std::clamp<long long>((long long)b.tx * 200 / 128, -100000, 100000);
+        const int y = (int)std::clamp<long long>((long long)b.ty * 200 / 128, -100000, 100000);
+        fill_c(r, 1070 + x, 36 + y, 2, 2, opaque(faction_color(b.faction)));
+    }
+    // The window's view at the minimap's scale.
+    outline(r, 1070 + mini(g->cam.x), 36 + mini(g->cam.y), 1280 * 200 / 4096, 720 * 200 / 4096, 255, 255, 255, 200);
+}
+
+// ---- mission menu ----
+static const char* objective_word(int o) {
+    return o == OBJ_SURVIVE ? "Survive" : o == OBJ_GATHER ? "Gather" : "Destroy";
+}
+static const char* objective_words(int o) {
+    return o == OBJ_SURVIVE ? "Survive the assault" : o == OBJ_GATHER ? "Stockpile scrap" : "Destroy all enemies";
+}
+static const char* difficulty_word(int d) { return d == DIFF_HARD ? "Hard" : "Normal"; }
+
+void render_menu(Game* g) {
+    SDL_Renderer* r = g->ren;
+    SDL_SetRenderDrawColor(r, 18, 16, 14, 255);
+    SDL_RenderClear(r);
+    TTF_Font *small = g->spr.font_small, *med = g->spr.font_med, *big = g->spr.font_big;
+    render_text(&g->spr, r, big, "DREADMOOR", 380, 36, SDL_Color{230, 200, 90, 255});
+    render_text(&g->spr, r, med, "Recreated post-apocalyptic RTS  -  choose a mission:", 410, 84,
+                SDL_Color{220, 220, 220, 255});
+    const int count = mission_count();
+    for (int i = 0; i < count; i++) {
+        const MissionDef* m = mission_get(i);
+        const int y = 128 + 34 * i;
+        const bool sel = i == g->menu_sel;
+        fill(r, 40, y - 4, 470, 30, sel ? 54 : 40, sel ? 60 : 44, sel ? 48 : 38, 255);
+        outline(r, 40, y - 4, 470, 30, sel ? 230 : 120, 200, sel ? 90 : 110, 255);
+        char row[200];
+        if (m->id < g->unlocked) {
+            snprintf(row, sizeof row, "%d. %s  (%s, %s)", m->id, m->name, objective_word(m->objective),
+                     difficulty_word(m->diff));
+            render_text(&g->spr, r, med, row, 50, y, SDL_Color{230, 230, 230, 255});
+        } else {
+            snprintf(row, sizeof row, "%d. %s  [LOCKED]", m->id, m->name);
+            render_text(&g->spr, r, med, row, 50, y, SDL_Color{120, 120, 120, 255});
+        }
+    }
+    const MissionDef* d = mission_get(g->menu_sel);
+    render_text(&g->spr, r, big, d->name, 540, 124, SDL_Color{230, 200, 90, 255});
+    char info[256];
+    snprintf(info, sizeof info, "Enemy: %s   Difficulty: %s   Objective: %s", faction_name((Faction)d->enemy),
+             difficulty_word(d->diff), objective_words(d->objective));
+    render_text(&g->spr, r, small, info, 540, 158, SDL_Color{180, 210, 255, 255});
+
+    // Briefing, wrapped between words at 88 characters a line.
+    char text[1024];
+    snprintf(text, sizeof text, "%s", d->desc ? d->desc : "");
+    char line_buf[256] = "";
+    size_t len = 0;
+    int y = 188;
+    const SDL_Color bc = {220, 220, 220, 255};
+    char* save = nullptr;
+    for (char* w = strtok_r(text, " ", &save); w; w = strtok_r(nullptr, " ", &save)) {
+        // A word longer than the line buffer keeps its first 255 characters.
+        const size_t wl = std::min(strlen(w), sizeof line_buf - 1);
+        if (len + wl + (len ? 1 : 0) >= 89) {
+            render_text(&g->spr, r, med, line_buf, 540, y, bc);
+            y += 22;
+            memcpy(line_buf, w, wl);
+            len = wl;
+        } else {
+            if (len) line_buf[len++] = ' ';
+            memcpy(line_buf + len, w, wl);
+            len += wl;
+        }
+        line_buf[len] = '\0';
+    }
+    if (len) render_text(&g->spr, r, med, line_buf, 540, y, bc);
+
+    char foot[256];
+    snprintf(foot, sizeof foot,
+             "Up/Down select  Enter start  [F] side: %s  0-9 jump.  Factions: Tarnites/Gorvak/Cogline.",
+             faction_name(g->human));
+    render_text(&g->spr, r, small, foot, 40, 692, SDL_Color{150, 150, 150, 255});
+    SDL_RenderPresent(r);
+}
 
 static void render_log(Game* g) {
     if (g->log_count < 1) return;
