@@ -144,7 +144,9 @@ void hud_layout(Game* g, HudButton* out, int* n) {
     }
 }
 
+// An empty rectangle draws nothing (the renderer would still paint a pixel column).
 static void fill(SDL_Renderer* r, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    if (w <= 0 || h <= 0) return;
     SDL_SetRenderDrawColor(r, cr, cg, cb, ca);
     const SDL_Rect rc = {x, y, w, h};
     SDL_RenderFillRect(r, &rc);
@@ -627,9 +629,7 @@ void render_selection(Game* g) {
 
 // ---- status bars, banners, minimap ----
 static void fill_c(SDL_Renderer* r, int x, int y, int w, int h, SDL_Color c) {
-    set_color(r, c);
-    const SDL_Rect rc = {x, y, w, h};
-    SDL_RenderFillRect(r, &rc);
+    fill(r, x, y, w, h, c.r, c.g, c.b, c.a);
 }
 
 // Filled width of the scrap gauge, 281 pixels at full.

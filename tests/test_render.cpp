@@ -1,18 +1,59 @@
 // Match-screen drawing: bottom-panel layout, world painters, bars, minimap and menu.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "brax.h"
-#include "unit_fixture.h"
 
 namespace {
 
+// A zeroed match on a flat, walkable wasteland with every tile unseen.
+class MatchRecord : public ::testing::Test {
+protected:
+    std::unique_ptr<Game> g;
+    std::vector<Tile> tiles;
+    std::vector<uint8_t> fog;
+    std::vector<Wreck> wrecks;
+
+    void SetUp() override {
+        g = std::make_unique<Game>();
+        tiles.assign(MAP_W * MAP_H, Tile{T_WASTELAND, 1, 0, 0, 0});
+        fog.assign(MAP_W * MAP_H, FOG_UNSEEN);
+        wrecks.assign(MAX_WRECKS, Wreck{});
+        g->map.w = MAP_W;
+        g->map.h = MAP_H;
+        g->map.tiles = tiles.data();
+        g->map.fog = fog.data();
+        g->wrecks = wrecks.data();
+        g->unit_next_id = 1;
+        g->bld_next_id = 1;
+        g->human = FACTION_TARNITE;
+        g->state = GAME_PLAYING;
+        for (int f = 0; f < 4; f++) {
+            g->research_topic[f] = -1;
+            g->scrap[f] = 1500;
+        }
+    }
+    void TearDown() override {
+        g->map.tiles = nullptr;
+        g->map.fog = nullptr;
+        g->wrecks = nullptr;
+    }
+    int spawn(UnitType t, Faction f, float x, float y) {
+        const int i = unit_spawn(g.get(), t, f, x, y);
+        EXPECT_GE(i, 0);
+        return i;
+    }
+    void set_fog(int tx, int ty, FogState f) { fog[tx + MAP_W * ty] = (uint8_t)f; }
+};
+
 // ---------------------------------------------------------------- button layout
 
-class HudLayout : public UnitFixture {
+class HudLayout : public MatchRecord {
 protected:
     std::vector<HudButton> layout() {
         HudButton out[HUD_MAX_BUTTONS];
@@ -199,6 +240,637 @@ TEST_F(HudLayout, ManySelectedFactoriesNeverOverrunTheArray) {
 TEST_F(HudLayout, FactionOutsideTheTableReadsNoScrapOrResearch) {
     g->human = (Faction)77;
     for (const HudButton& b : layout()) EXPECT_EQ(b.enabled, 0);
+}
+
+// ---------------------------------------------------------------- painters
+
+struct Rgb {
+    int r, g, b;
+};
+bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+const Rgb BLACK = {0, 0, 0};
+
+// Paints into a 1280 x 720 surface through a software renderer, with the sprite
+// set made on it; fonts are closed so that only shapes land in the pixels,
+// unless a test opens its own.
+class Paint : public MatchRecord {
+protected:
+    SDL_Surface* surf = nullptr;
+    std::vector<uint8_t> px;
+
+    void SetUp() override {
+        MatchRecord::SetUp();
+        ASSERT_EQ(TTF_Init(), 0) << SDL_GetError();
+        surf = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ABGR8888);
+        ASSERT_NE(surf, nullptr);
+        g->ren = SDL_CreateSoftwareRenderer(surf);
+        ASSERT_NE(g->ren, nullptr);
+        SDL_SetRenderDrawBlendMode(g->ren, SDL_BLENDMODE_BLEND);
+        sprites_init(&g->spr, g->ren);
+        close_fonts();
+    }
+    void TearDown() override {
+        sprites_free(&g->spr);
+        memset(&g->spr, 0, sizeof g->spr);
+        if (g->ren) SDL_DestroyRenderer(g->ren);
+        g->ren = nullptr;
+        if (surf) SDL_FreeSurface(surf);
+        TTF_Quit();
+        MatchRecord::TearDown();
+    }
+    void close_fonts() {
+        for (TTF_Font** f : {&g->spr.font_small, &g->spr.font_med, &g->spr.font_big}) {
+            if (*f) TTF_CloseFont(*f);
+            *f = nullptr;
+        }
+    }
+    // The sprite set's own fonts; false when the machine has none.
+    bool open_fonts() {
+        g->spr.font_small = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 14);
+        g->spr.font_med = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 20);
+        g->spr.font_big = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 34);
+        return g->spr.font_small && g->spr.font_med && g->spr.font_big;
+    }
+    // Clears to a colour, runs the painter and reads the pixels back.
+    void paint(void (*layer)(Game*), Rgb bg = BLACK) {
+        SDL_SetRenderDrawColor(g->ren, (Uint8)bg.r, (Uint8)bg.g, (Uint8)bg.b, 255);
+        SDL_RenderClear(g->ren);
+        layer(g.get());
+        px.assign((size_t)1280 * 720 * 4, 0);
+        SDL_RenderReadPixels(g->ren, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), 1280 * 4);
+    }
+    Rgb at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= 1280 || y >= 720) return BLACK;
+        const uint8_t* p = &px[((size_t)y * 1280 + x) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    }
+    bool dark(int x, int y) const { return at(x, y) == BLACK; }
+    // Pixels in a box whose brightest channel exceeds a level.
+    int count_brighter(int x0, int y0, int x1, int y1, int level) const {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const Rgb c = at(x, y);
+                if (std::max({c.r, c.g, c.b}) > level) n++;
+            }
+        return n;
+    }
+    // Pixels in a box whose every channel exceeds a level (light text, not coloured lines).
+    int count_whiter(int x0, int y0, int x1, int y1, int level) const {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const Rgb c = at(x, y);
+                if (std::min({c.r, c.g, c.b}) > level) n++;
+            }
+        return n;
+    }
+    // Length of the run of colour c starting at (x, y) and going right.
+    int run(int x, int y, Rgb c) const {
+        int n = 0;
+        while (x + n < 1280 && at(x + n, y) == c) n++;
+        return n;
+    }
+    void clear_buildings() {
+        g->bld_count = 0;
+        for (Tile& t : tiles) t.occupied = 0;
+    }
+    int building(BuildingType t, Faction f, int tx, int ty, float build = 1.0f) {
+        const int i = bld_spawn(g.get(), t, f, tx, ty);
+        EXPECT_GE(i, 0);
+        if (i >= 0) {
+            g->buildings[i].build = build;
+            g->buildings[i].hp = g->buildings[i].max_hp;
+        }
+        return i;
+    }
+};
+
+// ---- terrain
+
+TEST_F(Paint, TerrainFollowsTheFogAndTheCameraTruncates) {
+    g->cam.x = 16.7f;  // tile 2 starts at screen x (int)47.3 = 47
+    set_fog(2, 2, FOG_VISIBLE);
+    set_fog(3, 2, FOG_SEEN);
+    paint(render_world);
+    const Rgb lit = at(60, 80), seen = at(60 + 32, 80);
+    EXPECT_FALSE(lit == BLACK);
+    // Seen ground is the same texture under black at alpha 120.
+    EXPECT_NEAR(seen.r, lit.r * 135 / 255, 2);
+    EXPECT_NEAR(seen.g, lit.g * 135 / 255, 2);
+    EXPECT_NEAR(seen.b, lit.b * 135 / 255, 2);
+    EXPECT_FALSE(dark(48, 80));
+    EXPECT_TRUE(dark(46, 80)) << "tile 1 is unseen";
+    EXPECT_TRUE(dark(60 + 64, 80)) << "tile 4 is unseen";
+    EXPECT_TRUE(dark(60, 100)) << "the row below is unseen";
+}
+
+TEST_F(Paint, TerrainWithoutAMapDrawsOnlyTheGrid) {
+    g->map.w = g->map.h = 0;
+    paint(render_world, Rgb{255, 255, 255});
+    EXPECT_EQ(at(5, 5), (Rgb{255, 255, 255}));
+    EXPECT_LT(at(0, 5).r, 255) << "the grid line at tile 0 still stands";
+}
+
+// ---- wrecks
+
+TEST_F(Paint, WrecksShowOnGroundSeenOrVisible) {
+    const struct {
+        const char* name;
+        float x;
+        FogState fog;
+        bool drawn;
+    } cases[] = {
+        {"unseen", 208, FOG_UNSEEN, false},
+        {"seen", 208, FOG_SEEN, true},
+        {"visible", 208, FOG_VISIBLE, true},
+        {"outside the map", -100, FOG_VISIBLE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_fog(6, 6, c.fog);
+        set_fog(0, 6, c.fog);
+        g->wrecks[0] = Wreck{c.x, 208, UT_TANK, FACTION_GORVAK, 0.0f};
+        g->wreck_count = 1;
+        paint(render_wrecks);
+        // Hull corner, clear of the shadow and the dark inner fill: S 48, a 16, q 12.
+        EXPECT_EQ(!dark(208 - 16 + 1, 208 - 12 + 1), c.drawn);
+    }
+}
+
+TEST_F(Paint, WreckCountBeyondTheArrayIsClamped) {
+    set_fog(6, 6, FOG_VISIBLE);
+    g->wreck_count = 1 << 30;
+    paint(render_wrecks);
+}
+
+// ---- buildings
+
+TEST_F(Paint, BuildingsOfOtherFactionsNeedTheirCentreTileVisible) {
+    const struct {
+        const char* name;
+        Faction f;
+        FogState centre, others;
+        bool dead;
+        bool drawn;
+    } cases[] = {
+        {"own on unseen ground", FACTION_TARNITE, FOG_UNSEEN, FOG_UNSEEN, false, true},
+        {"own but dead", FACTION_TARNITE, FOG_VISIBLE, FOG_VISIBLE, true, false},
+        {"enemy, only the centre visible", FACTION_GORVAK, FOG_VISIBLE, FOG_UNSEEN, false, true},
+        {"enemy on seen ground", FACTION_GORVAK, FOG_SEEN, FOG_SEEN, false, false},
+        {"enemy, centre hidden", FACTION_GORVAK, FOG_UNSEEN, FOG_VISIBLE, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_buildings();
+        const int i = building(BT_WARFACTORY, c.f, 4, 4);
+        g->buildings[i].selected = 1;  // so its health bar frame shows
+        g->buildings[i].dead = c.dead;
+        for (int ty = 4; ty < 6; ty++)
+            for (int tx = 4; tx < 6; tx++) set_fog(tx, ty, c.others);
+        set_fog(5, 5, c.centre);
+        paint(render_buildings);
+        EXPECT_EQ(at(128 - 1, 128 - 7) == (Rgb{20, 18, 14}), c.drawn);
+    }
+}
+
+TEST_F(Paint, BuildingOverlaysFollowHealthConstructionAndSelection) {
+    // A 2 x 2 building at tile (4, 4): screen corner (128, 128), W = H = 64.
+    const struct {
+        const char* name;
+        float hp, build;
+        int selected;
+        bool bar;
+        int bar_fill;  // filled health pixels when the bar shows
+        bool rubble, soot;
+    } cases[] = {
+        {"whole", 1.0f, 1.0f, 0, false, 0, false, false},
+        {"96 %", 0.96f, 1.0f, 0, false, 0, false, false},
+        {"96 % selected", 0.96f, 1.0f, 1, true, 61, false, false},
+        {"94 %", 0.94f, 1.0f, 0, true, 60, false, false},
+        {"half damaged", 0.45f, 1.0f, 0, true, 29, true, false},
+        {"wrecked", 0.3f, 1.0f, 0, true, 19, true, true},
+        {"site, whole", 1.0f, 0.25f, 0, false, 0, false, false},
+        {"site, wrecked", 0.3f, 0.25f, 0, true, 19, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_buildings();
+        const int i = building(BT_WARFACTORY, FACTION_TARNITE, 4, 4, c.build);
+        Building& b = g->buildings[i];
+        b.hp = b.max_hp * c.hp;
+        b.selected = c.selected;
+        paint(render_buildings);
+        EXPECT_EQ(at(127, 121) == (Rgb{20, 18, 14}), c.bar);
+        if (c.bar) {
+            const Rgb empty = {55, 48, 36};
+            EXPECT_EQ(64 - run(128 + c.bar_fill, 122, empty), c.bar_fill);
+            EXPECT_FALSE(at(128 + c.bar_fill - 1, 122) == empty);
+        }
+        EXPECT_EQ(at(128 + 3, 128 + 64 - 2) == (Rgb{90, 75, 55}), c.rubble);
+        EXPECT_EQ(at(128 + 5, 128 + 3) == (Rgb{40, 32, 24}), c.soot);
+        if (c.build < 1.0f) {
+            // Progress bar one row above the health bar: a quarter of 64 pixels.
+            EXPECT_EQ(run(128, 120, Rgb{120, 220, 120}), 16);
+            EXPECT_EQ(at(128 + 16, 120), (Rgb{200, 200, 200}));
+        }
+    }
+}
+
+TEST_F(Paint, ProductionBarShowsTheShareOfTheBuildTime) {
+    const int i = building(BT_WARFACTORY, FACTION_TARNITE, 4, 4);
+    Building& b = g->buildings[i];
+    b.producing = UT_TANK;
+    b.prod_timer = 0.25f * (float)unit_def(UT_TANK, FACTION_TARNITE)->build_time;
+    paint(render_buildings);
+    EXPECT_EQ(run(128, 128 + 64 + 2, Rgb{255, 220, 120}), 16);
+    EXPECT_EQ(run(128 + 16, 128 + 64 + 2, Rgb{60, 60, 60}), 48);
+    // A timer far past the build time never paints beyond the building.
+    b.prod_timer = 1e30f;
+    paint(render_buildings);
+    EXPECT_EQ(run(128, 128 + 64 + 2, Rgb{255, 220, 120}), 64);
+}
+
+// ---- units
+
+TEST_F(Paint, UnitsOfOtherFactionsNeedAVisibleTile) {
+    const struct {
+        const char* name;
+        Faction f;
+        FogState fog;
+        bool drawn;
+    } cases[] = {
+        {"own on unseen ground", FACTION_TARNITE, FOG_UNSEEN, true},
+        {"enemy on seen ground", FACTION_GORVAK, FOG_SEEN, false},
+        {"enemy in sight", FACTION_GORVAK, FOG_VISIBLE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g->unit_count = 0;
+        spawn(UT_TANK, c.f, 208, 208);
+        set_fog(6, 6, c.fog);
+        paint(render_units);
+        // Health-bar frame of a tank: S 48, bw 42, bar top sy - 32.
+        EXPECT_EQ(at(208 - 21 - 1, 208 - 32 - 1) == (Rgb{20, 18, 14}), c.drawn);
+    }
+}
+
+TEST_F(Paint, HealthAndLoadBars) {
+    const int i = spawn(UT_HARVESTER, FACTION_TARNITE, 208, 208);
+    Unit& u = g->units[i];
+    // S 46: bw 40, bx sx - 20, by sy - 31.
+    const int bx = 208 - 20, by = 208 - 31;
+    u.cargo = 0.0f;
+    paint(render_units);
+    EXPECT_EQ(run(bx, by, Rgb{0, 230, 40}), 40) << "a full bar at full health";
+    EXPECT_FALSE(at(bx, by - 4) == (Rgb{230, 190, 70}));
+    u.cargo = 500.0f;
+    u.hp = u.max_hp * 0.5f;
+    paint(render_units);
+    EXPECT_EQ(run(bx, by - 4, Rgb{230, 190, 70}), 20);
+    EXPECT_EQ(run(bx, by, Rgb{127, 115, 40}), 20);
+}
+
+TEST_F(Paint, WalkersBobWithTheirBars) {
+    const int i = spawn(UT_INFANTRY, FACTION_TARNITE, 208, 208);
+    // S 36: bar frame at (sx - 16, sy - 27).
+    for (const auto& c : {std::pair<float, int>{0.0f, 0}, {1.5707964f, 3}, {-1.5707964f, -3}}) {
+        g->units[i].anim = c.first;
+        paint(render_units);
+        EXPECT_EQ(at(208 - 16, 208 - 27 + c.second), (Rgb{20, 18, 14})) << "anim " << c.first;
+    }
+}
+
+TEST_F(Paint, SelectionRingRadiusFollowsTheKind) {
+    const struct {
+        int type;
+        int radius;
+    } cases[] = {{0, 22}, {99, 22}, {UT_INFANTRY, 20}, {UT_TANK, 28}, {UT_HARVESTER, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        g->unit_count = 0;
+        const int i = spawn(UT_INFANTRY, FACTION_TARNITE, 400, 300);
+        Unit& u = g->units[i];
+        u.type = (UnitType)c.type;
+        u.selected = 1;
+        u.heading = 1.5707964f;  // facing line points down, away from the test row
+        u.anim = 0.0f;
+        paint(render_units);
+        // The ring lies left of the unit at radius R - 2 to R; beyond and inside it is ground.
+        EXPECT_FALSE(dark(400 - c.radius, 300));
+        EXPECT_TRUE(dark(400 - c.radius - 1, 300));
+        EXPECT_TRUE(dark(400 - c.radius + 3, 300)) << "inside the ring, clear of shadow";
+    }
+}
+
+// ---- projectiles and particles
+
+TEST_F(Paint, LobbedTrailPointsStartBehindTheShot) {
+    Bullet& b = g->bullets[0];
+    b = Bullet{};
+    b.kind = BULLET_SHELL;
+    b.ox = 100, b.oy = 300, b.tx = 600, b.ty = 300, b.arc = 40;
+    b.x = 400, b.y = 150;
+    g->bullet_count = 1;
+    // j = 1 at t = prog - 0.018: (106, 298) for prog 0.03.
+    b.prog = 0.03f;
+    paint(render_bullets);
+    EXPECT_FALSE(dark(106, 298));
+    EXPECT_TRUE(dark(103, 299)) << "the second point would have t < 0";
+    b.prog = 0.0f;
+    paint(render_bullets);
+    EXPECT_TRUE(dark(106, 298));
+}
+
+TEST_F(Paint, GlowSizeByKind) {
+    const struct {
+        int kind;
+        float arc;
+        int half;  // h of the glow
+        Rgb edge;  // colour at the left edge
+    } cases[] = {
+        {BULLET_ROUND, 0, 5, {255, 160, 40}},  {BULLET_SHELL, 30, 8, {255, 160, 40}},
+        {BULLET_SHELL, 0.5f, 8, {255, 160, 40}}, {BULLET_ROCKET, 0, 8, {255, 160, 40}},
+        {BULLET_TRACER, 0, 6, {120, 200, 255}}, {7, 0, 5, {255, 160, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Bullet& b = g->bullets[0];
+        b = Bullet{};
+        b.kind = c.kind;
+        b.arc = c.arc;
+        b.x = b.ox = 400, b.y = b.oy = 300;
+        b.tx = 400, b.ty = 100;  // straight trails run downwards, off the test row
+        g->bullet_count = 1;
+        paint(render_bullets);
+        EXPECT_EQ(at(400 - c.half - (c.kind == BULLET_TRACER ? 0 : 1), 300), c.edge);
+        EXPECT_TRUE(dark(400 - c.half - 2, 300));
+    }
+}
+
+TEST_F(Paint, ParticlesFadeOutBelowTwelvePercent) {
+    const struct {
+        float life, max_life;
+        bool drawn;
+    } cases[] = {{0.12f, 1.0f, true}, {0.119f, 1.0f, false}, {0.5f, 0.0f, true}, {-1.0f, 1.0f, false}};
+    for (const auto& c : cases) {
+        Particle& p = g->particles[0];
+        p = Particle{};
+        p.x = 300, p.y = 300;
+        p.life = c.life, p.max_life = c.max_life;
+        p.r = p.g = p.b = 0;
+        p.kind = PART_SPARK;
+        g->particle_count = 1;
+        paint(render_particles, Rgb{255, 255, 255});
+        EXPECT_EQ(at(300, 300).r < 255, c.drawn) << c.life << "/" << c.max_life;
+        EXPECT_EQ(at(304, 300).r, 255) << "a spark is 6 pixels from sx - 2";
+    }
+}
+
+// ---- selection overlay
+
+TEST_F(Paint, DragBoxSpansItsCornersInEitherOrder) {
+    g->dragging = 1;
+    g->drag_x0 = 200, g->drag_y0 = 100, g->drag_x1 = 100, g->drag_y1 = 150;
+    paint(render_selection);
+    EXPECT_FALSE(dark(100, 100));
+    EXPECT_FALSE(dark(150, 125));
+    EXPECT_TRUE(dark(99, 125));
+    EXPECT_TRUE(dark(201, 125));
+    EXPECT_TRUE(dark(150, 151));
+}
+
+TEST_F(Paint, PlacementFootprintIsGreenWhereItFitsAndRedWhereNot) {
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    g->cam.x = 320.0f, g->cam.y = 320.0f;
+    const int tx = (int)((320.0f + (float)mx) * 0.03125f), ty = (int)((320.0f + (float)my) * 0.03125f);
+    const int sx = 32 * tx - 320, sy = 32 * ty - 320;
+    g->placing = 1;
+    g->place_type = BT_WARFACTORY;
+    paint(render_selection);
+    Rgb c = at(sx + 40, sy + 40);
+    EXPECT_GT(c.g, c.r) << "free ground";
+    EXPECT_TRUE(dark(sx + 64, sy + 40)) << "two tiles wide";
+    tiles[(tx + 1) + MAP_W * (ty + 1)].walkable = 0;
+    paint(render_selection);
+    c = at(sx + 40, sy + 40);
+    EXPECT_GT(c.r, c.g) << "blocked ground";
+}
+
+// ---- status bars
+
+TEST_F(Paint, ScrapGaugeWidth) {
+    const struct {
+        int scrap, width;
+    } cases[] = {{4000, 140}, {8000, 281}, {8001, 264}, {0, 0}, {-50, 0}, {1000000, 280}};
+    for (const auto& c : cases) {
+        g->scrap[FACTION_TARNITE] = c.scrap;
+        paint(render_hud);
+        EXPECT_EQ(run(48, 10, Rgb{230, 200, 70}), std::min(c.width, 83 - 48)) << c.scrap;
+        int last = 0;
+        for (int x = 48; x < 48 + 281; x++)
+            if (at(x, 10) == (Rgb{230, 200, 70})) last = x - 48 + 1;
+        EXPECT_EQ(last, c.width) << c.scrap;
+    }
+}
+
+TEST_F(Paint, PowerGaugeCountsFinishedOwnBuildings) {
+    const Rgb green = {70, 210, 90}, red = {220, 70, 60};
+    const struct {
+        const char* name;
+        std::vector<std::pair<BuildingType, float>> own;
+        int width;
+        Rgb colour;
+    } cases[] = {
+        {"nothing", {}, 179, green},
+        {"plant and centre", {{BT_POWER, 1.0f}, {BT_BASE, 1.0f}}, 149, green},
+        {"no plant", {{BT_BASE, 1.0f}, {BT_WARFACTORY, 1.0f}, {BT_REFINERY, 1.0f}}, 1, red},
+        {"plant under construction", {{BT_POWER, 0.99f}, {BT_BASE, 1.0f}}, 8, red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_buildings();
+        int tx = 4;
+        for (const auto& [t, build] : c.own) {
+            building(t, FACTION_TARNITE, tx, 4, build);
+            tx += 3;
+        }
+        building(BT_WARFACTORY, FACTION_GORVAK, 60, 60);  // foes never count
+        paint(render_hud);
+        EXPECT_EQ(run(345, 10, c.colour), c.width);
+    }
+}
+
+TEST_F(Paint, SelectionSlotsShowUnitsThenBuildings) {
+    const Rgb me = {55, 235, 55}, slot = {28, 32, 28};
+    const struct {
+        const char* name;
+        int units, blds;
+        int slots;
+        int unit_marks, bld_marks;
+    } cases[] = {
+        {"nothing", 0, 0, 6, 4, 0},
+        {"three and two", 3, 2, 5, 3, 2},
+        {"twelve units", 12, 0, 10, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g->unit_count = g->sel_count = 0;
+        clear_buildings();
+        for (int k = 0; k < c.units; k++)
+            g->selection[g->sel_count++] = g->units[spawn(UT_INFANTRY, FACTION_TARNITE, 100 + 10 * k, 100)].id;
+        for (int k = 0; k < c.blds; k++)
+            g->selection[g->sel_count++] = g->buildings[building(BT_WALL, FACTION_TARNITE, 10 + k, 10)].id + 1000;
+        // Building ids counted separately from unit ids: make them distinct from the unit ids.
+        for (int k = 0; k < c.blds; k++) g->buildings[k].id += 1000;
+        bld_index_rebuild(g.get());
+        paint(render_hud);
+        int slots = 0, um = 0, bm = 0;
+        for (int l = 0; l < 12; l++) {
+            const int X = 47 + 28 * l;
+            if (!(at(X - 5, 688) == slot)) continue;
+            slots++;
+            if (at(X, 693) == me && at(X - 1, 692) == slot) um++;
+            if (at(X - 1, 692) == me) bm++;
+        }
+        EXPECT_EQ(slots, c.slots);
+        EXPECT_EQ(um, c.unit_marks);
+        EXPECT_EQ(bm, c.bld_marks);
+    }
+}
+
+TEST_F(Paint, EnemyStrengthBarCountsEveryLiveForeignUnitUpTo36) {
+    const Rgb foe = {255, 40, 255};
+    for (int n : {0, 5, 40}) {
+        g->unit_count = 0;
+        for (int k = 0; k < n; k++) spawn(UT_INFANTRY, FACTION_GORVAK, 3000, 100 + 20 * k);
+        spawn(UT_INFANTRY, FACTION_TARNITE, 100, 100);
+        if (n) {
+            const int d = spawn(UT_INFANTRY, FACTION_GORVAK, 3000, 3000);
+            g->units[d].dead = 1;
+        }
+        paint(render_hud);
+        EXPECT_EQ(run(1240, 12, foe), std::min(n, 36)) << n;
+    }
+}
+
+TEST_F(Paint, BannersByState) {
+    if (!open_fonts()) GTEST_SKIP() << "no fonts on this machine";
+    const struct {
+        GameState s;
+        bool banner, hint;
+    } cases[] = {{GAME_PLAYING, false, false},
+                 {GAME_PAUSED, true, false},
+                 {GAME_WON, true, true},
+                 {GAME_LOST, true, true}};
+    for (const auto& c : cases) {
+        g->state = c.s;
+        paint(render_hud);
+        EXPECT_EQ(count_brighter(560, 340, 760, 378, 100) > 0, c.banner) << c.s;
+        EXPECT_EQ(count_brighter(520, 380, 800, 410, 100) > 0, c.hint) << c.s;
+    }
+}
+
+// ---- minimap
+
+TEST_F(Paint, MinimapShowsExploredGroundAndWhatIsInSight) {
+    tiles[2].terrain = T_WATER;
+    set_fog(0, 0, FOG_VISIBLE);
+    set_fog(1, 0, FOG_SEEN);
+    set_fog(2, 0, FOG_VISIBLE);
+    spawn(UT_INFANTRY, FACTION_TARNITE, 100, 100);    // own, unexplored ground
+    spawn(UT_INFANTRY, FACTION_GORVAK, 2000, 2000);   // on seen ground
+    spawn(UT_INFANTRY, FACTION_GORVAK, 2000, 1000);   // in sight
+    set_fog(62, 62, FOG_SEEN);
+    set_fog(62, 31, FOG_VISIBLE);
+    building(BT_WARFACTORY, FACTION_TARNITE, 64, 64);
+    g->cam.x = g->cam.y = 3000.0f;
+    paint(render_minimap);
+    EXPECT_EQ(at(1070, 36), (Rgb{120, 104, 78}));
+    EXPECT_EQ(at(1071, 36), (Rgb{60, 52, 39}));
+    EXPECT_EQ(at(1073, 36), (Rgb{44, 78, 120}));
+    EXPECT_TRUE(dark(1076, 36)) << "unexplored";
+    EXPECT_EQ(at(1074, 40), (Rgb{55, 235, 55}));
+    EXPECT_TRUE(dark(1167, 133));
+    EXPECT_EQ(at(1167, 84), (Rgb{255, 40, 255}));
+    EXPECT_EQ(at(1170, 136), (Rgb{55, 235, 55}));
+    EXPECT_EQ(at(1171, 137), (Rgb{55, 235, 55}));
+    EXPECT_TRUE(dark(1172, 136));
+    EXPECT_FALSE(dark(1070 + 146, 36 + 146)) << "camera mark";
+}
+
+// ---- mission menu
+
+TEST_F(Paint, MenuRowsFollowTheHighlight) {
+    g->state = GAME_MENU;
+    for (int sel : {0, 7, 12}) {
+        g->menu_sel = sel;
+        paint(render_menu);
+        EXPECT_EQ(at(5, 5), (Rgb{18, 16, 14}));
+        for (int i = 0; i < mission_count(); i++) {
+            const int y = 128 + 34 * i;
+            const bool hi = i == sel;
+            EXPECT_EQ(at(40, y - 4), hi ? (Rgb{230, 200, 90}) : (Rgb{120, 200, 110})) << i;
+            EXPECT_EQ(at(45, y + 20), hi ? (Rgb{54, 60, 48}) : (Rgb{40, 44, 38})) << i;
+        }
+    }
+}
+
+TEST_F(Paint, MenuTextShowsLocksAndWrapsTheBriefing) {
+    if (!open_fonts()) GTEST_SKIP() << "no fonts on this machine";
+    g->state = GAME_MENU;
+    g->unlocked = 1;
+    // Rows: open text is light, locked text only mid grey.
+    g->menu_sel = 0;
+    paint(render_menu);
+    EXPECT_GT(count_brighter(50, 128, 500, 150, 200), 0);
+    EXPECT_EQ(count_brighter(50, 128 + 34, 500, 150 + 34, 130), 0);
+    EXPECT_GT(count_brighter(50, 128 + 34, 500, 150 + 34, 100), 0);
+    // Briefings over 88 characters continue on a second line 22 pixels lower.
+    for (int i = 0; i < mission_count(); i++) {
+        g->menu_sel = i;
+        paint(render_menu);
+        const size_t len = strlen(mission_get(i)->desc);
+        // The middle band of each line's letters.
+        EXPECT_GT(count_brighter(540, 188 + 6, 1280, 188 + 16, 150), 0) << i;
+        EXPECT_EQ(count_brighter(540, 210 + 6, 1280, 210 + 16, 150) > 0, len > 88) << i << " length " << len;
+        EXPECT_EQ(count_brighter(540, 232 + 6, 1280, 232 + 16, 150), 0) << i;
+    }
+}
+
+// ---- whole frame
+
+TEST_F(Paint, FrameShowsTheNewestLogLinesOldestOnTop) {
+    if (!open_fonts()) GTEST_SKIP() << "no fonts on this machine";
+    for (int k = 0; k < LOG_LINES; k++) snprintf(g->log[k], LOG_LINE_LEN, "line %d", k);
+    const struct {
+        int count;
+        int rows;
+    } cases[] = {{3, 3}, {32, 6}, {0, 0}};
+    for (const auto& c : cases) {
+        g->log_count = c.count;
+        g->log_head = 5;
+        paint(render_frame);
+        for (int k = 0; k < 6; k++) {
+            const int y = 520 + 18 * k;
+            EXPECT_EQ(count_whiter(12, y + 3, 300, y + 12, 140) > 0, k < c.rows) << c.count << " row " << k;
+        }
+    }
+    g->log_count = 1;
+    g->log[4][0] = '\0';  // the newest slot is empty: its row stays blank
+    paint(render_frame);
+    EXPECT_EQ(count_whiter(12, 520 + 3, 300, 520 + 12, 140), 0);
+}
+
+TEST_F(Paint, MenuFrameDrawsOnlyTheMenu) {
+    g->state = GAME_MENU;
+    set_fog(0, 0, FOG_VISIBLE);
+    paint(render_frame);
+    EXPECT_EQ(at(5, 5), (Rgb{18, 16, 14}));
+    EXPECT_EQ(at(600, 650), (Rgb{18, 16, 14})) << "no button panel";
 }
 
 }  // namespace
