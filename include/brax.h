@@ -567,6 +567,110 @@ struct Camera {
     int32_t shake;
 };
 
+// Open-addressed id -> index + 1 table (0 = empty slot) with linear probing;
+// exact because ids are never reused. Callers keep it at most half full.
+template <int SLOTS>
+struct IdIndex {
+    static_assert(SLOTS >= 2 && (SLOTS & (SLOTS - 1)) == 0, "index slots must be a power of two");
+    static constexpr int MASK = SLOTS - 1;
+    int32_t key[SLOTS];
+    int32_t val[SLOTS];
+    int32_t count;  // record count the table describes
+    int32_t next;   // next id when the table was last in step
+    int32_t dups;   // the last rebuild met a repeated id (or ran out of room)
+
+    static constexpr int bits() {
+        int b = 0;
+        while ((1 << b) < SLOTS) b++;
+        return b;
+    }
+    static int home(int id) { return (int)(((uint32_t)id * 2654435761u) >> (32 - bits())) & MASK; }
+
+    // Slot holding id, else the empty slot it would take; -1 when neither.
+    int probe(int id) const {
+        int s = home(id);
+        for (int n = 0; n < SLOTS; n++) {
+            if (val[s] == 0 || key[s] == id) return s;
+            s = (s + 1) & MASK;
+        }
+        return -1;
+    }
+    // Slot holding id, or -1.
+    int find(int id) const {
+        int s = probe(id);
+        return s >= 0 && val[s] != 0 ? s : -1;
+    }
+    // Stores id -> idx; false when the id is listed already or there is no room.
+    bool add(int id, int idx) {
+        int s = probe(id);
+        if (s < 0 || val[s] != 0) return false;
+        key[s] = id;
+        val[s] = idx + 1;
+        return true;
+    }
+    // Delete with backward shift, so no tombstones pile up; bounded so a full table cannot hang.
+    void erase_slot(int s) {
+        int hole = s, j = s;
+        for (int n = 1; n < SLOTS; n++) {
+            j = (j + 1) & MASK;
+            if (val[j] == 0) break;
+            int h = home(key[j]);
+            // j may move into the hole unless its home lies cyclically in (hole, j].
+            bool stays = (hole <= j) ? (hole < h && h <= j) : (hole < h || h <= j);
+            if (!stays) {
+                key[hole] = key[j];
+                val[hole] = val[j];
+                hole = j;
+            }
+        }
+        key[hole] = 0;
+        val[hole] = 0;
+    }
+    // Record idx (id gone) leaves and record last (id moved) takes its place;
+    // false when the entries do not match, i.e. the table is out of step.
+    bool remove_swap(int gone, int idx, int moved, int last) {
+        bool ok = true;
+        int s = find(gone);
+        if (s >= 0 && val[s] == idx + 1)
+            erase_slot(s);
+        else
+            ok = false;
+        if (idx != last) {
+            int m = find(moved);
+            if (m >= 0 && val[m] == last + 1)
+                val[m] = idx + 1;
+            else
+                ok = false;
+        }
+        return ok;
+    }
+    // Refills from recs[0..n) in index order: the first live record with an id
+    // wins, else the first one, as a scan would find it.
+    template <class R>
+    void rebuild(const R* recs, int n) {
+        for (int s = 0; s < SLOTS; s++) key[s] = val[s] = 0;
+        dups = 0;
+        for (int i = 0; i < n; i++) {
+            int s = probe(recs[i].id);
+            if (s < 0) {
+                dups = 1;
+            } else if (val[s] == 0) {
+                key[s] = recs[i].id;
+                val[s] = i + 1;
+            } else {
+                dups = 1;
+                if (recs[val[s] - 1].dead && !recs[i].dead) val[s] = i + 1;
+            }
+        }
+    }
+    void sync(int record_count, int next_id) {
+        count = record_count;
+        next = next_id;
+    }
+    // Set-up, loading and raw writes change the counters behind the table's back.
+    bool stale(int record_count, int next_id) const { return count != record_count || next != next_id; }
+};
+
 struct Game {
     GameMap map;
     Unit units[MAX_UNITS];
@@ -623,20 +727,12 @@ struct Game {
     int32_t wreck_head;
     // Members below are run-time indexes, not part of the saved image.
     // ---- id lookup of units (units module)
-    // Open-addressed id -> index + 1 table (0 = empty slot); exact because ids are never reused.
+    // While dups is set, lookups fall back to scanning.
     static constexpr int UNIT_INDEX_SLOTS = 8192;
-    int32_t unit_index_key[UNIT_INDEX_SLOTS];
-    int32_t unit_index_val[UNIT_INDEX_SLOTS];
-    int32_t unit_index_count;  // unit_count the table describes
-    int32_t unit_index_next;   // unit_next_id when the table was last in step
-    int32_t unit_index_dups;   // records share an id: lookups fall back to scanning
+    IdIndex<UNIT_INDEX_SLOTS> unit_index;
     // ---- id lookup of buildings (buildings module)
-    // Open-addressed id -> index + 1 table (0 = empty slot); exact because ids are never reused.
     static constexpr int BLD_INDEX_SLOTS = 2048;
-    int32_t bld_index_key[BLD_INDEX_SLOTS];
-    int32_t bld_index_val[BLD_INDEX_SLOTS];
-    int32_t bld_index_count;  // bld_count the table describes
-    int32_t bld_index_next;   // bld_next_id when the table was last in step
+    IdIndex<BLD_INDEX_SLOTS> bld_index;
 };
 
 // Run flags, set by main before engine_init.

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int INDEX_MASK = Game::BLD_INDEX_SLOTS - 1;
-static_assert((Game::BLD_INDEX_SLOTS & INDEX_MASK) == 0, "index slots must be a power of two");
 static_assert(Game::BLD_INDEX_SLOTS >= 2 * MAX_BUILDINGS, "index must stay at most half full");
 
 // Per-faction arrays hold four entries; anything else must not index them.
@@ -17,63 +15,10 @@ int logistics_level(const Game* g, int f) {
     return faction_ok(f) ? g->research[f][RES_LOGISTICS] : 0;
 }
 
-int index_home(int id) {
-    return (int)(((uint32_t)id * 2654435761u) >> 21) & INDEX_MASK;
-}
+void index_sync(Game* g) { g->bld_index.sync(g->bld_count, g->bld_next_id); }
 
-// Slot holding id, or -1.
-int index_find(const Game* g, int id) {
-    int s = index_home(id);
-    for (int n = 0; n < Game::BLD_INDEX_SLOTS; n++) {
-        if (g->bld_index_val[s] == 0) return -1;
-        if (g->bld_index_key[s] == id) return s;
-        s = (s + 1) & INDEX_MASK;
-    }
-    return -1;
-}
-
-// 0 when the table had no room, which only a table out of step can cause.
-int index_put(Game* g, int id, int idx) {
-    int s = index_home(id);
-    for (int n = 0; n < Game::BLD_INDEX_SLOTS; n++) {
-        if (g->bld_index_val[s] == 0 || g->bld_index_key[s] == id) {
-            g->bld_index_key[s] = id;
-            g->bld_index_val[s] = idx + 1;
-            return 1;
-        }
-        s = (s + 1) & INDEX_MASK;
-    }
-    return 0;
-}
-
-// Linear-probing delete with backward shift, so no tombstones pile up.
-void index_erase_slot(Game* g, int s) {
-    int hole = s;
-    int j = s;
-    for (int n = 1; n < Game::BLD_INDEX_SLOTS; n++) {
-        j = (j + 1) & INDEX_MASK;
-        if (g->bld_index_val[j] == 0) break;
-        int home = index_home(g->bld_index_key[j]);
-        // Move j into the hole unless its home lies cyclically in (hole, j].
-        bool stays = (hole <= j) ? (hole < home && home <= j) : (hole < home || home <= j);
-        if (!stays) {
-            g->bld_index_key[hole] = g->bld_index_key[j];
-            g->bld_index_val[hole] = g->bld_index_val[j];
-            hole = j;
-        }
-    }
-    g->bld_index_key[hole] = 0;
-    g->bld_index_val[hole] = 0;
-}
-
-void index_sync(Game* g) {
-    g->bld_index_count = g->bld_count;
-    g->bld_index_next = g->bld_next_id;
-}
-
-// Set-up and loading change the counters without going through this module.
 void index_check(Game* g) {
-    if (g->bld_index_count != g->bld_count || g->bld_index_next != g->bld_next_id) bld_index_rebuild(g);
+    if (g->bld_index.stale(g->bld_count, g->bld_next_id)) bld_index_rebuild(g);
 }
 
 void centre_of(const Building* b, float* cx, float* cy) {
@@ -112,29 +57,17 @@ void mark_footprint(Game* g, const Building* b, uint8_t v) {
 }  // namespace
 
 void bld_index_rebuild(Game* g) {
-    memset(g->bld_index_key, 0, sizeof g->bld_index_key);
-    memset(g->bld_index_val, 0, sizeof g->bld_index_val);
     int n = g->bld_count;
     if (n > MAX_BUILDINGS) n = MAX_BUILDINGS;
-    // Index order, first live record wins, as a scan would find it.
-    for (int i = 0; i < n; i++) {
-        const Building* b = &g->buildings[i];
-        int s = index_find(g, b->id);
-        if (s < 0) {
-            index_put(g, b->id, i);
-        } else {
-            const Building* prev = &g->buildings[g->bld_index_val[s] - 1];
-            if (prev->dead && !b->dead) g->bld_index_val[s] = i + 1;
-        }
-    }
+    g->bld_index.rebuild(g->buildings, n);
     index_sync(g);
 }
 
 Building* bld_by_id(Game* g, int id) {
     index_check(g);
-    int s = index_find(g, id);
+    int s = g->bld_index.find(id);
     if (s < 0) return nullptr;
-    int idx = g->bld_index_val[s] - 1;
+    int idx = g->bld_index.val[s] - 1;
     if (idx < 0 || idx >= g->bld_count || idx >= MAX_BUILDINGS) return nullptr;
     Building* b = &g->buildings[idx];
     if (b->id != id || b->dead) return nullptr;
@@ -169,7 +102,7 @@ int bld_spawn(Game* g, BuildingType t, Faction f, int tx, int ty) {
     b->rally_x = (float)((tx + b->w / 2) * 32 + 64);
     b->rally_y = (float)((ty + b->h / 2) * 32);
     mark_footprint(g, b, 1);
-    if (index_put(g, b->id, idx))
+    if (g->bld_index.add(b->id, idx))
         index_sync(g);
     else
         bld_index_rebuild(g);
@@ -195,21 +128,9 @@ void bld_remove(Game* g, int idx) {
     }
     // Records written behind the table's back (without a rebuild) show up
     // as entries that do not match; the table then starts afresh.
-    bool in_step = true;
-    int s = index_find(g, b->id);
-    if (s >= 0 && g->bld_index_val[s] == idx + 1)
-        index_erase_slot(g, s);
-    else
-        in_step = false;
     int last = g->bld_count - 1;
-    if (idx != last) {
-        g->buildings[idx] = g->buildings[last];
-        int m = index_find(g, g->buildings[idx].id);
-        if (m >= 0 && g->bld_index_val[m] == last + 1)
-            g->bld_index_val[m] = idx + 1;
-        else
-            in_step = false;
-    }
+    bool in_step = g->bld_index.remove_swap(b->id, idx, g->buildings[last].id, last);
+    if (idx != last) g->buildings[idx] = g->buildings[last];
     g->bld_count--;
     if (in_step)
         index_sync(g);

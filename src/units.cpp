@@ -8,8 +8,6 @@
 namespace {
 
 constexpr float TWO_PI = 6.2831855f;
-constexpr int INDEX_MASK = Game::UNIT_INDEX_SLOTS - 1;
-static_assert((Game::UNIT_INDEX_SLOTS & INDEX_MASK) == 0, "index slots must be a power of two");
 static_assert(Game::UNIT_INDEX_SLOTS >= 2 * MAX_UNITS, "index must stay at most half full");
 
 // Per-faction arrays hold four entries, of which 1 to 3 belong to players.
@@ -35,62 +33,10 @@ bool valid_index(const Game* g, int idx) { return idx >= 0 && idx < live_count(g
 
 // ---------------------------------------------------------------- id lookup
 
-int index_home(int id) { return (int)(((uint32_t)id * 2654435761u) >> 19) & INDEX_MASK; }
+void index_sync(Game* g) { g->unit_index.sync(g->unit_count, g->unit_next_id); }
 
-// Slot holding id, or -1.
-int index_find(const Game* g, int id) {
-    int s = index_home(id);
-    for (int n = 0; n < Game::UNIT_INDEX_SLOTS; n++) {
-        if (g->unit_index_val[s] == 0) return -1;
-        if (g->unit_index_key[s] == id) return s;
-        s = (s + 1) & INDEX_MASK;
-    }
-    return -1;
-}
-
-// Stores id -> idx; false when the id is listed already.
-bool index_put(Game* g, int id, int idx) {
-    int s = index_home(id);
-    for (int n = 0; n < Game::UNIT_INDEX_SLOTS; n++) {
-        if (g->unit_index_val[s] == 0) {
-            g->unit_index_key[s] = id;
-            g->unit_index_val[s] = idx + 1;
-            return true;
-        }
-        if (g->unit_index_key[s] == id) return false;
-        s = (s + 1) & INDEX_MASK;
-    }
-    return false;
-}
-
-// Linear-probing delete with backward shift, so no tombstones pile up.
-void index_erase_slot(Game* g, int s) {
-    int hole = s;
-    int j = s;
-    for (;;) {
-        j = (j + 1) & INDEX_MASK;
-        if (g->unit_index_val[j] == 0) break;
-        int home = index_home(g->unit_index_key[j]);
-        // j may move into the hole unless its home lies cyclically in (hole, j].
-        bool stays = (hole <= j) ? (hole < home && home <= j) : (hole < home || home <= j);
-        if (!stays) {
-            g->unit_index_key[hole] = g->unit_index_key[j];
-            g->unit_index_val[hole] = g->unit_index_val[j];
-            hole = j;
-        }
-    }
-    g->unit_index_key[hole] = 0;
-    g->unit_index_val[hole] = 0;
-}
-
-void index_sync(Game* g) {
-    g->unit_index_count = g->unit_count;
-    g->unit_index_next = g->unit_next_id;
-}
-
-// Set-up and loading change the counters without going through this module.
 void index_check(Game* g) {
-    if (g->unit_index_count != g->unit_count || g->unit_index_next != g->unit_next_id) unit_index_rebuild(g);
+    if (g->unit_index.stale(g->unit_count, g->unit_next_id)) unit_index_rebuild(g);
 }
 
 Unit* scan_by_id(Game* g, int id) {
@@ -528,21 +474,16 @@ void move(Unit* u, float dt) {
 // ---------------------------------------------------------------- id lookup
 
 void unit_index_rebuild(Game* g) {
-    memset(g->unit_index_key, 0, sizeof g->unit_index_key);
-    memset(g->unit_index_val, 0, sizeof g->unit_index_val);
-    g->unit_index_dups = 0;
-    int n = live_count(g);
-    for (int i = 0; i < n; i++)
-        if (!index_put(g, g->units[i].id, i)) g->unit_index_dups = 1;
+    g->unit_index.rebuild(g->units, live_count(g));
     index_sync(g);
 }
 
 Unit* unit_by_id(Game* g, int id) {
     index_check(g);
-    if (g->unit_index_dups) return scan_by_id(g, id);
-    int s = index_find(g, id);
+    if (g->unit_index.dups) return scan_by_id(g, id);
+    int s = g->unit_index.find(id);
     if (s < 0) return nullptr;
-    int idx = g->unit_index_val[s] - 1;
+    int idx = g->unit_index.val[s] - 1;
     if (idx < 0 || idx >= live_count(g) || g->units[idx].id != id) {
         // Records were rewritten behind the table's back.
         unit_index_rebuild(g);
@@ -583,7 +524,7 @@ int unit_spawn(Game* g, UnitType t, Faction f, float x, float y) {
     u->order = ORDER_NONE;
     u->target_unit = -1;
     u->target_bld = -1;
-    if (!g->unit_index_dups && !index_put(g, u->id, idx)) g->unit_index_dups = 1;
+    if (!g->unit_index.dups && !g->unit_index.add(u->id, idx)) g->unit_index.dups = 1;
     index_sync(g);
     return idx;
 }
@@ -605,19 +546,14 @@ void unit_remove(Game* g, int idx) {
         }
     }
     int last = live_count(g) - 1;
-    if (!g->unit_index_dups) {
-        int s = index_find(g, u->id);
-        if (s >= 0) index_erase_slot(g, s);
-    }
-    if (idx != last) {
-        g->units[idx] = g->units[last];
-        if (!g->unit_index_dups) {
-            int m = index_find(g, g->units[idx].id);
-            if (m >= 0) g->unit_index_val[m] = idx + 1;
-        }
-    }
+    // Entries that do not match mean records were written behind the table's back.
+    bool in_step = g->unit_index.dups || g->unit_index.remove_swap(u->id, idx, g->units[last].id, last);
+    if (idx != last) g->units[idx] = g->units[last];
     g->unit_count = last;
-    index_sync(g);
+    if (in_step)
+        index_sync(g);
+    else
+        unit_index_rebuild(g);
 }
 
 void unit_apply_damage(Game* g, Unit* u, float dmg) {
