@@ -4,7 +4,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,14 +230,542 @@ static void bld_screen(const Building* b, float cx, float cy, int* sx, int* sy) 
     *sy = to_px((float)((int64_t)b->ty * 32) - cy);
 }
 
-// ---- layer painters: not drawn yet, the canvas keeps what earlier layers left ----
-static void paint_terrain_fog(Game*, float, float) {}
-static void draw_bld(const Building*, int, int) {}
-static void paint_wreck(const Wreck*, int, int) {}
+// ---- layer painters ----
+
+static inline SDL_Color rgb(int r, int g, int b) {
+    return SDL_Color{(uint8_t)r, (uint8_t)g, (uint8_t)b, 255};
+}
+
+// Faction colour of the snapshot; any value but 1 and 2 shares the third colour.
+static SDL_Color snap_color(int f) {
+    if (f == FACTION_TARNITE) return rgb(55, 235, 55);
+    if (f == FACTION_GORVAK) return rgb(255, 40, 255);
+    return rgb(240, 55, 240);
+}
+
+static SDL_Color scale_color(SDL_Color c, float k) {
+    return rgb((int)((float)c.r * k), (int)((float)c.g * k), (int)((float)c.b * k));
+}
+
+// Clamps a pixel sum of two ints so far-off points stay far off without overflow.
+static int px_add(int a, int b) {
+    const int64_t v = (int64_t)a + b;
+    return v < -1000000000 ? -1000000000 : v > 1000000000 ? 1000000000 : (int)v;
+}
+
+// Only the sine and cosine of a heading are used; a corrupt one counts as 0.
+static float safe_angle(float h) {
+    return std::isfinite(h) ? h : 0.0f;
+}
+
+// Local offset (lx, ly) turned by the heading whose cosine and sine are c and s.
+static void rot_anchor(int sx, int sy, float lx, float ly, float c, float s, int* ox, int* oy) {
+    *ox = px_add(sx, to_px(std::fmaf(lx, c, -(ly * s))));
+    *oy = px_add(sy, to_px(std::fmaf(lx, s, ly * c)));
+}
+
+// ---------------------------------------------------------------- terrain and fog
+
+static void paint_terrain_fog(Game* g, float camx, float camy) {
+    const int cx0 = (int)camx, cy0 = (int)camy;
+    const int tx0 = cx0 / 32, tx1 = (int)(camx + 640.0f) / 32;
+    const int ty0 = cy0 / 32, ty1 = (int)(camy + 360.0f) / 32;
+    for (int ty = ty0; ty <= ty1; ty++) {
+        for (int tx = tx0; tx <= tx1; tx++) {
+            if (tx < 0 || tx >= 128 || ty < 0 || ty >= 128) continue;
+            const Tile* t = map_tile(&g->map, tx, ty);
+            if (!t) continue;
+            const int sx = 32 * tx - cx0, sy = 32 * ty - cy0;
+            const int ter = t->terrain;
+            const uint8_t* base = TERRAIN_BASE[ter >= 1 && ter < T_COUNT ? ter : 0];
+            uint8_t r = base[0], gg = base[1], b = base[2];
+            if ((tx + ty) & 1) {
+                r = (uint8_t)(r - 4);
+                gg = (uint8_t)(gg - 3);
+                b = (uint8_t)(b - 2);
+            } else {
+                r = (uint8_t)(r + 8);
+                gg = (uint8_t)(gg + 4);
+            }
+            canvas_rect(sx, sy, 32, 32, rgb(r, gg, b));
+            if (ter == T_GRASS || ter == T_SCRAP) {
+                canvas_line(sx + 4, sy + 10, sx + 14, sy + 18, rgb(r - 28, gg - 24, b - 12));
+                canvas_line(sx + 18, sy + 6, sx + 28, sy + 14, rgb(r - 22, gg - 18, b - 10));
+                canvas_disc(sx + 9, sy + 22, 1, rgb(r - 35, gg - 30, b - 15));
+                canvas_disc(sx + 24, sy + 26, 1, rgb(r - 30, gg - 26, b - 12));
+            }
+            if (ter == T_RUBBLE) {
+                canvas_disc(sx + 8, sy + 10, 3, rgb(120, 95, 60));
+                canvas_disc(sx + 22, sy + 18, 3, rgb(138, 110, 70));
+                canvas_disc(sx + 14, sy + 24, 2, rgb(105, 85, 55));
+                canvas_disc(sx + 26, sy + 8, 2, rgb(155, 125, 80));
+            } else if (ter == T_ROAD) {
+                canvas_rect(sx + 3, sy + 13, 26, 6, rgb(195, 165, 105));
+                canvas_rect(sx + 2, sy + 16, 28, 1, rgb(225, 195, 130));
+                canvas_rect(sx + 16, sy + 2, 1, 28, rgb(165, 140, 95));
+            } else if (ter == T_SCRAP && t->scrap > 0) {
+                const int amount = t->scrap;
+                const int n = 3 + std::min(amount / 28, 6);
+                for (int k = 0; k < n; k++) {
+                    const int R = 4 + (k & 1) + (amount > 120 ? 1 : 0);
+                    const int pcx = sx + 9 + (7 * k) % 14;
+                    const int pcy = sy + 13 + (5 * k) % 10 - 2 * (k / 3);
+                    canvas_disc(pcx, pcy, R, rgb(235, 190, 85));
+                    canvas_disc(pcx - 1, pcy - R / 2, R - 1, rgb(210, 165, 70));
+                    canvas_disc(pcx + 1, pcy - R + 1, R - 2, rgb(255, 215, 120));
+                }
+            }
+        }
+    }
+
+    // The frame is shown fully revealed: its tiles are marked visible first,
+    // so the shading pass below leaves them as they are.
+    GameMap* m = &g->map;
+    if (!m->fog) return;
+    for (int ty = ty0; ty <= ty1; ty++)
+        for (int tx = tx0; tx <= tx1; tx++)
+            if (tx < 128 && ty < 128 && map_in_bounds(m, tx, ty)) m->fog[(size_t)ty * m->w + tx] = FOG_VISIBLE;
+    for (int ty = ty0; ty <= ty1; ty++) {
+        for (int tx = tx0; tx <= tx1; tx++) {
+            if (tx >= 128 || ty >= 128 || !map_in_bounds(m, tx, ty)) continue;
+            const uint8_t fs = m->fog[(size_t)ty * m->w + tx];
+            if (fs >= FOG_VISIBLE) continue;
+            const float k = fs == FOG_SEEN ? 0.7f : 0.45f;
+            const int sx = 32 * tx - cx0, sy = 32 * ty - cy0;
+            for (int y = std::max(sy, 0); y < std::min(sy + 32, CH); y++)
+                for (int x = std::max(sx, 0); x < std::min(sx + 32, CW); x++) {
+                    uint8_t* p = (uint8_t*)(g_buf + (size_t)y * CW + x);
+                    for (int ch = 0; ch < 3; ch++) p[ch] = (uint8_t)(int)((float)p[ch] * k);
+                }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- buildings
+
+static void draw_bld(const Building* b, int sx, int sy) {
+    // A footprint no map can hold is a corrupt record; drawing it could take ages.
+    if (b->w < 1 || b->h < 1 || b->w > 128 || b->h > 128) return;
+    const int W = 32 * b->w, H = 32 * b->h;
+    const SDL_Color base = snap_color(b->faction);
+    SDL_Color lite, dark;
+    {
+        const uint8_t ch[3] = {base.r, base.g, base.b};
+        int l[3], d[3];
+        for (int i = 0; i < 3; i++) {
+            l[i] = (int)((float)ch[i] + (float)(255 - ch[i]) * SPR_BLD_LITE);
+            d[i] = ch[i] / 2;
+        }
+        lite = rgb(l[0], l[1], l[2]);
+        dark = rgb(d[0], d[1], d[2]);
+    }
+    // The turret's ring, its only dark element, is darker in the snapshot.
+    if (b->type == BT_TURRET) dark = scale_color(base, 0.45f);
+
+    // 1. Bevelled frame, moved outward by 2 pixels.
+    canvas_rect(sx - 2, sy - 2, W + 4, H + 4, rgb(22, 20, 16));
+    canvas_rect(sx, sy, W, H, rgb(210, 185, 130));
+    canvas_rect(sx + 2, sy + 2, W - 4, H - 4, rgb(175, 157, 130));
+    canvas_rect(sx + 3, sy + 3, W - 6, H - 6, rgb(205, 183, 150));
+    canvas_rect(sx + 3, sy + 3, W - 6, 6, rgb(235, 215, 185));
+
+    // 2. The kind's own sprite recipe at 1:1, clipped only by the canvas.
+    const SprRecipe rc = sprites_bld_recipe(b->type, b->faction);
+    for (int i = 0; i < rc.count; i++) {
+        const SprOp* op = &rc.ops[i];
+        int a[4];
+        sprites_op_args(op, W, H, a);
+        const SDL_Color col = sprites_op_color(op, base, lite, dark);
+        switch (op->kind) {
+            case SPR_PX: canvas_px(sx + a[0], sy + a[1], col); break;
+            case SPR_RECT: canvas_rect(sx + a[0], sy + a[1], a[2], a[3], col); break;
+            case SPR_DISC: canvas_disc(sx + a[0], sy + a[1], a[2], col); break;
+            case SPR_RING: canvas_ring(sx + a[0], sy + a[1], a[2], a[3], col); break;
+            case SPR_LINE: canvas_line(sx + a[0], sy + a[1], sx + a[2], sy + a[3], col); break;
+        }
+    }
+
+    // 3. Construction overlay.
+    if (b->build < 1.0f) {
+        const int p = to_px(b->build * (float)H);
+        const int n = to_px((float)W * b->build + 0.5f);
+        if (p > 2) canvas_rect(sx + 2, sy + 2, W - 4, p - 2, rgb(235, 232, 220));
+        canvas_line(sx, sy, sx, sy + H, rgb(175, 145, 85));
+        canvas_line(sx + W - 1, sy, sx + W - 1, sy + H, rgb(175, 145, 85));
+        canvas_line(sx, sy, sx + W, sy, rgb(205, 175, 105));
+        canvas_line(sx, sy + p, sx + W, sy + p, rgb(215, 185, 115));
+        canvas_line(sx, sy + H - 1, sx + W, sy + H - 1, rgb(155, 125, 70));
+        canvas_line(sx + 2, sy + 2, sx + W - 2, sy + H - 2, rgb(150, 120, 65));
+        canvas_line(sx + W - 2, sy + 2, sx + 2, sy + H - 2, rgb(150, 120, 65));
+        if (b->w >= 2) canvas_line(sx + W / 2, sy, sx + W / 2, sy + H, rgb(165, 135, 75));
+        canvas_rect(sx, sy - 7, W, 4, rgb(55, 50, 40));
+        if (n >= 1) canvas_rect(sx, sy - 7, n, 4, rgb(120, 220, 120));
+    }
+
+    // 4. Damage marks and 5. health bar.
+    if (!(b->max_hp > 0.0f) || !(b->hp < 0.95f * b->max_hp)) return;
+    const float d = 1.0f - b->hp / b->max_hp;
+    const int mw = std::max(W / 4, 3), mh = std::max(H / 5, 2);
+    canvas_rect(sx + W / 4, sy + H / 3, mw, mh, rgb(45, 35, 25));
+    canvas_disc(sx + W / 3, sy + H / 2, mw / 2 + 1, rgb(38, 30, 22));
+    if (d > 0.25f) {
+        canvas_rect(sx + W / 2, sy + H / 2, mw, mh, rgb(55, 40, 28));
+        canvas_disc(sx + 2 * W / 3, sy + H / 3, mw / 3 + 1, rgb(48, 36, 24));
+    }
+    if (d > 0.45f) {
+        canvas_rect(sx + W / 6, sy + 2 * H / 3, mw - 1, mh - 1, rgb(50, 38, 26));
+        canvas_disc(sx + W / 5, sy + H / 4, 2, rgb(60, 42, 28));
+    }
+    canvas_line(sx + 3, sy + H / 4, sx + W / 2, sy + 2 * H / 3, rgb(28, 24, 18));
+    canvas_line(sx + W / 2, sy + 2 * H / 3, sx + W - 3, sy + H / 3, rgb(28, 24, 18));
+    canvas_line(sx + W / 5, sy + 4, sx + 3 * W / 5, sy + H / 2, rgb(32, 26, 20));
+    if (d > 0.5f) {
+        canvas_line(sx + W / 3, sy + 2, sx + W / 3 + 3, sy + H - 2, rgb(22, 18, 14));
+        canvas_line(sx + 2 * W / 3, sy + H / 5, sx + W / 4, sy + H - 3, rgb(24, 20, 16));
+        canvas_rect(sx + 2, sy + H - 4, 5, 3, rgb(95, 78, 55));
+        canvas_rect(sx + W - 9, sy + H - 5, 7, 4, rgb(85, 70, 50));
+        canvas_rect(sx + W / 2 - 2, sy + H - 3, 6, 3, rgb(90, 72, 48));
+    }
+    if (d > 0.65f) {
+        canvas_disc(sx + W / 2, sy + H / 2, 2, rgb(220, 110, 40));
+        canvas_disc(sx + W / 3 + 2, sy + 2 * H / 3, 1, rgb(255, 160, 60));
+        canvas_rect(sx + 4, sy + 3, 3, 2, rgb(40, 32, 24));
+        canvas_rect(sx + W - 8, sy + 4, 4, 3, rgb(35, 28, 20));
+    }
+    canvas_rect(sx - 1, sy - 7, W + 2, 5, rgb(20, 18, 14));
+    canvas_rect(sx, sy - 6, W, 3, rgb(55, 48, 36));
+    const int n = to_px(std::fmaf((float)W, b->hp / b->max_hp, 0.5f));
+    if (n >= 1) canvas_rect(sx, sy - 6, n, 3, rgb(base.r, base.g, 40));
+}
+
+// ---------------------------------------------------------------- wrecks
+
+static void paint_wreck(const Wreck* w, int sx, int sy) {
+    const SDL_Color shadow = rgb(42, 36, 28), hull = rgb(28, 24, 20), part = rgb(48, 42, 36);
+    const SDL_Color detail = rgb(40, 36, 30), cargo = rgb(55, 48, 40);
+    const SDL_Color stripe = scale_color(snap_color(w->faction), 0.38f);
+    const float h = safe_angle(w->heading);
+    const float c = std::cos(h), s = std::sin(h);
+    int ax, ay, bx, by;
+    auto R = [&](float lx, float ly, int* ox, int* oy) { rot_anchor(sx, sy, lx, ly, c, s, ox, oy); };
+    auto wheels4 = [&]() {
+        const float o = 9.338001f;
+        const float pts[4][2] = {{-o, -o}, {o, -o}, {-o, o}, {o, o}};
+        for (const auto& p : pts) {
+            R(p[0], p[1], &ax, &ay);
+            canvas_disc(ax, ay, 5, hull);
+        }
+    };
+
+    canvas_disc(sx + 3, sy + 5, 13, shadow);
+    switch (w->type) {
+        case UT_BUGGY:
+        case UT_JEEP:
+        case UT_FLAMER:
+        case UT_MEDIC:
+            canvas_rect(sx - 15, sy - 9, 29, 19, hull);
+            canvas_rect(sx - 12, sy - 7, 24, 13, stripe);
+            wheels4();
+            R(-6.6700006f, -6.6700006f, &ax, &ay);
+            canvas_rect(ax - 1, ay - 1, 11, 7, part);
+            break;
+        case UT_TANK:
+        case UT_BEAST:
+        case UT_RAVAGER:
+            canvas_rect(sx - 17, sy - 11, 35, 21, hull);
+            canvas_rect(sx - 15, sy - 8, 29, 16, stripe);
+            canvas_rect(sx - 16, sy - 4, 5, 11, part);
+            canvas_rect(sx + 11, sy - 4, 5, 11, part);
+            canvas_disc(sx, sy - 3, 8, hull);
+            canvas_disc(sx, sy - 3, 5, part);
+            R(0.0f, -9.338001f, &ax, &ay);
+            R(0.0f, -22.678001f, &bx, &by);
+            canvas_line(ax, ay, bx, by, detail);
+            break;
+        case UT_ARTILLERY:
+        case UT_ROCKET:
+            canvas_rect(sx - 16, sy - 9, 32, 19, hull);
+            canvas_rect(sx - 13, sy - 7, 27, 13, stripe);
+            R(-9.338001f, 6.6700006f, &ax, &ay);
+            canvas_disc(ax, ay, 5, hull);
+            R(9.338001f, 6.6700006f, &ax, &ay);
+            canvas_disc(ax, ay, 5, hull);
+            R(-4.0020003f, -4.0020003f, &ax, &ay);
+            R(9.338001f, -17.342001f, &bx, &by);
+            canvas_line(ax, ay, bx, by, part);
+            break;
+        case UT_INFANTRY:
+        case UT_MUTANT:
+            canvas_disc(sx + 1, sy + 3, 8, hull);
+            canvas_disc(sx, sy, 7, stripe);
+            canvas_disc(sx - 4, sy + 5, 4, part);
+            canvas_disc(sx + 5, sy + 4, 3, detail);
+            break;
+        case UT_HARVESTER:
+            canvas_rect(sx - 19, sy - 12, 37, 24, hull);
+            canvas_rect(sx - 16, sy - 9, 32, 19, stripe);
+            R(-12.0060005f, -4.0020003f, &ax, &ay);
+            canvas_rect(ax - 1, ay - 1, 13, 11, part);
+            wheels4();
+            canvas_rect(sx - 5, sy - 3, 13, 7, cargo);
+            break;
+        default:
+            canvas_rect(sx - 13, sy - 8, 27, 16, hull);
+            canvas_rect(sx - 11, sy - 5, 21, 11, stripe);
+            canvas_disc(sx - 7, sy + 3, 4, part);
+            canvas_disc(sx + 8, sy - 1, 4, part);
+            break;
+    }
+    canvas_disc(sx + 4, sy - 11, 4, rgb(70, 68, 64));
+    canvas_disc(sx + 7, sy - 16, 3, rgb(90, 88, 82));
+}
+
+// ---------------------------------------------------------------- shots and particles
+
+static void paint_bullet(const Bullet* b, float camx, float camy) {
+    const int sx = to_px(b->x - camx), sy = to_px(b->y - camy);
+    const int kind = b->kind;
+    const bool lobbed_kind = kind == BULLET_SHELL || kind == BULLET_ROCKET;
+    if (lobbed_kind && b->arc > 0.5f) {
+        const int n = kind == BULLET_ROCKET ? 29 : 23;
+        for (int k = 1; k <= n - 1; k++) {
+            const float p = b->prog - 0.018f * (float)k;
+            if (p < 0.0f) break;
+            const float wx = b->ox + (b->tx - b->ox) * p;
+            const float wy = b->oy + (b->ty - b->oy) * p - 4.0f * b->arc * p * (1.0f - p);
+            const int px = to_px(wx - camx), py = to_px(wy - camy);
+            if (kind == BULLET_ROCKET)
+                canvas_disc(px, py, k < 4 ? 2 : 1, rgb(255, 120 - 3 * k, 30));
+            else
+                canvas_disc(px, py, 1, rgb(255, 200 - 7 * k, 50));
+        }
+    } else {
+        const float dx = b->tx - b->x, dy = b->ty - b->y;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (d > 1.0f) {
+            const float ux = dx / d, uy = dy / d;
+            const int n = kind == BULLET_TRACER ? 33 : 15;
+            for (int k = 1; k <= n - 1; k++) {
+                const int px = px_add(sx, -to_px(ux * (float)k * 0.75f));
+                const int py = px_add(sy, -to_px(uy * (float)k * 0.75f));
+                if (kind == BULLET_TRACER) {
+                    canvas_disc(px, py, k <= 2 ? 2 : 1, rgb(255 - 9 * k, 80, 255));
+                    canvas_px(px, py, rgb(220, 180, 255));
+                } else {
+                    canvas_disc(px, py, 1, rgb(255, 200 - 8 * k, 50));
+                }
+            }
+        }
+    }
+    const int R = lobbed_kind ? 8 : 5;
+    canvas_disc(sx, sy, R + 1, rgb(255, 160, 40));
+    canvas_disc(sx, sy, R, rgb(255, 240, 140));
+    canvas_px(px_add(sx, 1), sy, rgb(255, 255, 220));
+    if (kind == BULLET_ROCKET) {
+        canvas_disc(px_add(sx, -3), px_add(sy, 1), 4, rgb(255, 70, 30));
+        canvas_disc(px_add(sx, 2), px_add(sy, -2), 3, rgb(255, 200, 80));
+    } else if (kind == BULLET_TRACER) {
+        canvas_disc(sx, sy, R + 1, rgb(120, 200, 255));
+        canvas_disc(sx, sy, R - 1, rgb(240, 220, 255));
+    }
+}
+
+static void paint_particle(const Particle* p, float camx, float camy) {
+    if (!(p->life > 0.0f)) return;
+    const int sx = to_px(p->x - camx), sy = to_px(p->y - camy);
+    if (sx < -12 || sx > 652 || sy < -12 || sy > 372) return;
+    const float ml = p->max_life > 0.0f ? p->max_life : 1.0f;
+    const float f = p->life / ml;
+    if (!(f >= 0.1f)) return;
+    const int s = p->kind == PART_SMOKE ? 11 : p->kind == PART_FIRE ? 14 : p->kind == PART_DEBRIS ? 7 : 5;
+    // A life above its maximum keeps the low 8 bits of each channel.
+    const int r = to_px(f * (float)p->r), gg = to_px(f * (float)p->g), b = to_px(f * (float)p->b);
+    const SDL_Color c = rgb(r, gg, b);
+    const SDL_Color half = rgb(c.r / 2, c.g / 2, c.b / 2);
+    if (p->kind == PART_SMOKE || p->kind == PART_FIRE) {
+        canvas_disc(sx, sy, s + 3, half);
+        canvas_disc(sx, sy, s + 1, c);
+        if (p->kind == PART_FIRE) {
+            if (f > 0.4f) canvas_disc(sx, sy - 2, s / 2 + 2, rgb(255, to_px(230.0f * f), 90));
+            if (f > 0.65f) canvas_disc(sx + 1, sy - 3, s / 3 + 1, rgb(255, 255, 180));
+        }
+    } else {
+        canvas_rect(sx - s / 2, sy - s / 2, s + 1, s + 1, c);
+    }
+}
+
+// ---------------------------------------------------------------- HUD mock
+
+static SDL_Color mini_color(int terrain) {
+    switch (terrain) {
+        case 1: return rgb(90, 78, 60);
+        case 3: return rgb(210, 170, 78);
+        case 4: return rgb(44, 78, 120);
+        case 5: return rgb(110, 104, 98);
+        case 6: return rgb(200, 170, 70);
+        default: return rgb(120, 104, 78);
+    }
+}
+
+static void paint_hud_mock(Game* g, float camx, float camy) {
+    const int human = g->human;
+    const SDL_Color P = snap_color(human);
+    const SDL_Color X = snap_color(enemy_of(g->human));
+    const SDL_Color white = rgb(255, 255, 255);
+
+    int hn = 0, en = 0, hb = 0, su = 0, sb = 0;
+    const int nu = clamp_count(g->unit_count, MAX_UNITS);
+    const int nb = clamp_count(g->bld_count, MAX_BUILDINGS);
+    for (int i = 0; i < nu; i++) {
+        if (g->units[i].dead) continue;
+        if (g->units[i].faction == human)
+            hn++;
+        else
+            en++;
+    }
+    int supply = 0, demand = 0;
+    for (int i = 0; i < nb; i++) {
+        const Building* b = &g->buildings[i];
+        if (b->dead || b->faction != human) continue;
+        hb++;
+        if (!(b->build >= 1.0f)) continue;
+        switch (b->type) {
+            case BT_POWER: supply += 100; break;
+            case BT_BASE: demand += 20; break;
+            case BT_WARFACTORY:
+            case BT_REFINERY: demand += 40; break;
+            case BT_TURRET: demand += 15; break;
+            case BT_REPAIR:
+            case BT_LAB: demand += 30; break;
+            default: demand += 5; break;
+        }
+    }
+    const int ns = clamp_count(g->sel_count, MAX_SELECTION);
+    for (int i = 0; i < ns; i++) {
+        if (unit_by_id(g, g->selection[i]))
+            su++;
+        else if (bld_by_id(g, g->selection[i]))
+            sb++;
+    }
+
+    // Gauges.
+    const int scrap = human >= 0 && human < 4 ? g->scrap[human] : 0;
+    const int s = std::max(scrap, 0);
+    const int cap = scrap > 8000 ? s + 500 : 8000;
+    const float ratio_s = std::min((float)s / (float)cap, 1.0f);
+    const int E = supply >= 2 ? supply : 1;
+    const float ratio_p = std::min((float)E / (float)(E + demand), 1.0f);
+
+    // Top bar.
+    canvas_rect(0, 0, 640, 22, rgb(22, 26, 32));
+    canvas_rect(0, 0, 640, 2, rgb(55, 62, 70));
+    canvas_rect(0, 21, 640, 1, rgb(90, 110, 70));
+    canvas_rect(0, 22, 640, 1, rgb(40, 48, 40));
+    canvas_rect(3, 3, 16, 16, rgb(12, 14, 16));
+    canvas_rect(5, 5, 12, 12, P);
+    canvas_rect(7, 7, 8, 8, rgb((P.r >> 1) + 40, (P.g >> 1) + 40, (P.b >> 1) + 40));
+    canvas_rect(24, 5, 8, 12, rgb(40, 34, 18));
+    canvas_rect(26, 7, 4, 8, rgb(220, 190, 70));
+    canvas_disc(28, 11, 3, rgb(255, 220, 90));
+    canvas_rect(36, 6, 179, 10, rgb(28, 26, 18));
+    const int ws = (int)(ratio_s * 179.0f);
+    if (ws >= 1) canvas_rect(36, 6, ws, 10, rgb(230, 200, 70));
+    for (int k = 1; k <= 7; k++) canvas_rect(36 + (179 * k) / 8, 6, 1, 10, rgb(18, 16, 12));
+    canvas_rect(36, 6, 179, 1, rgb(255, 240, 160));
+    canvas_rect(36, 15, 179, 1, rgb(80, 60, 20));
+    canvas_rect(225, 5, 3, 4, rgb(240, 240, 120));
+    canvas_rect(224, 9, 5, 3, rgb(240, 240, 120));
+    canvas_rect(226, 12, 3, 4, rgb(240, 240, 120));
+    canvas_rect(235, 6, 102, 10, rgb(24, 28, 24));
+    const int wp = (int)(ratio_p * 102.0f);
+    if (wp >= 1) canvas_rect(235, 6, wp, 10, E < demand ? rgb(220, 70, 60) : rgb(70, 210, 90));
+    for (int k = 1; k <= 4; k++) canvas_rect(235 + (102 * k) / 5, 6, 1, 10, rgb(14, 16, 14));
+    canvas_rect(349, 4, 34, 14, rgb(30, 36, 30));
+    canvas_rect(351, 6, 6, 10, P);
+    canvas_disc(354, 8, 2, white);
+    if (hn >= 1) canvas_rect(361, 8, std::min(hn, 20), 6, P);
+    canvas_rect(387, 4, 34, 14, rgb(30, 36, 30));
+    canvas_rect(389, 7, 8, 8, P);
+    if (hb >= 1) canvas_rect(401, 8, std::min(hb, 20), 6, rgb(180, 160, 70));
+    canvas_rect(592, 4, 42, 14, rgb(36, 22, 28));
+    canvas_rect(596, 6, 8, 10, X);
+    if (en >= 1) canvas_rect(606, 8, std::min(en, 28), 6, X);
+    canvas_disc(630, 11, 4, rgb(255, 90, 40));
+    canvas_disc(630, 11, 2, rgb(255, 220, 120));
+
+    // Mini-view of the frame.
+    canvas_rect(560, 26, 76, 76, rgb(8, 10, 12));
+    canvas_rect(561, 27, 74, 74, rgb(70, 90, 70));
+    canvas_rect(562, 28, 72, 72, rgb(28, 32, 28));
+    for (int j = 0; j <= 70; j += 2)
+        for (int i = 0; i <= 70; i += 2) {
+            const float wx = camx + (float)i / 0.1125f, wy = camy + (float)j / 0.2f;
+            const int tx = (int)(wx * 0.03125f), ty = (int)(wy * 0.03125f);
+            if (!map_in_bounds(&g->map, tx, ty)) continue;
+            const Tile* t = map_tile(&g->map, tx, ty);
+            if (t) canvas_rect(562 + i, 28 + j, 2, 2, mini_color(t->terrain));
+        }
+    for (int i = 0; i < nb; i++) {
+        const Building* b = &g->buildings[i];
+        if (b->dead) continue;
+        const int px = to_px(((float)((int64_t)b->tx * 32) - camx) * 0.1125f);
+        const int py = to_px(((float)((int64_t)b->ty * 32) - camy) * 0.2f);
+        if (px < 0 || px > 71 || py < 0 || py > 71) continue;
+        canvas_rect(562 + px, 28 + py, 3, 3, snap_color(b->faction));
+    }
+    for (int i = 0; i < nu; i++) {
+        const Unit* u = &g->units[i];
+        if (u->dead) continue;
+        const int px = to_px((u->x - camx) * 0.1125f), py = to_px((u->y - camy) * 0.2f);
+        if (px < 0 || px > 71 || py < 0 || py > 71) continue;
+        canvas_px(562 + px, 28 + py, snap_color(u->faction));
+    }
+    for (int x = 562; x <= 633; x++) {
+        canvas_px(x, 28, white);
+        canvas_px(x, 99, white);
+    }
+    for (int y = 28; y <= 99; y++) {
+        canvas_px(562, y, white);
+        canvas_px(633, y, white);
+    }
+
+    // Bottom bar.
+    canvas_rect(0, 332, 640, 28, rgb(18, 20, 24));
+    canvas_rect(0, 332, 640, 1, rgb(70, 90, 70));
+    canvas_rect(0, 333, 640, 1, rgb(40, 48, 40));
+    canvas_rect(4, 335, 22, 22, rgb(12, 14, 16));
+    canvas_rect(6, 337, 18, 18, P);
+    canvas_disc(15, 344, 4, white);
+    canvas_rect(13, 348, 4, 5, rgb(40, 40, 40));
+    const bool none = su == 0 && sb == 0;
+    const int slots = none ? 6 : std::min(su + sb, 10);
+    for (int k = 0; k < slots; k++) {
+        const int x = 32 + 22 * k;
+        canvas_rect(x, 336, 18, 20, rgb(28, 32, 28));
+        canvas_rect(x + 1, 337, 16, 18, rgb(40, 48, 40));
+        if (k < su || (none && k < 4)) {
+            canvas_rect(x + 4, 340, 10, 12, P);
+            canvas_disc(x + 9, 343, 2, white);
+        } else if (k < su + sb) {
+            canvas_rect(x + 3, 340, 12, 12, P);
+        }
+    }
+    for (int k = 0; k < 4; k++) {
+        const int x = 544 + 22 * k;
+        canvas_rect(x, 336, 18, 20, rgb(32, 28, 22));
+        canvas_rect(x + 2, 338, 14, 16, rgb(70, 60, 40));
+        switch (k) {
+            case 0: canvas_rect(x + 6, 342, 6, 8, rgb(200, 180, 60)); break;
+            case 1: canvas_disc(x + 9, 346, 4, rgb(255, 80, 40)); break;
+            case 2: canvas_rect(x + 5, 343, 8, 6, rgb(80, 180, 255)); break;
+            default: canvas_ring(x + 9, 346, 5, 2, rgb(180, 255, 120)); break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- units
+
 static void draw_unit(const Unit*, int, int) {}
-static void paint_bullet(const Bullet*, float, float) {}
-static void paint_particle(const Particle*, float, float) {}
-static void paint_hud_mock(Game*) {}
 // ---- end of layer painters ----
 
 static void capture_end() {
@@ -341,7 +871,7 @@ int snapshot_capture(Game* g, const char* path) {
     for (int i = 0; i < clamp_count(g->bullet_count, MAX_BULLETS); i++) paint_bullet(&g->bullets[i], cx, cy);
     for (int i = 0; i < clamp_count(g->particle_count, MAX_PARTICLES); i++)
         paint_particle(&g->particles[i], cx, cy);
-    paint_hud_mock(g);
+    paint_hud_mock(g, cx, cy);
 
     // Output: nearest-neighbour doubling to 1280x720.
     uint8_t* out = (uint8_t*)malloc((size_t)CW * 2 * CH * 2 * 4);
