@@ -765,7 +765,630 @@ static void paint_hud_mock(Game* g, float camx, float camy) {
 
 // ---------------------------------------------------------------- units
 
-static void draw_unit(const Unit*, int, int) {}
+// Recipes of the unit kinds in 30x30 sprite coordinates, scaled 1.45 and turned
+// by the heading; a few rows keep fixed offsets from the centre instead.
+enum UKind : uint8_t { UK_RECT, UK_DISC, UK_LINE };
+enum UPoint : uint8_t { UP_T, UP_FIX };  // turned sprite point, or fixed offset from (sx, cy)
+enum UCol : uint8_t { UC_RGB, UC_F, UC_L };
+
+struct URow {
+    UKind kind;
+    UPoint pa;
+    int8_t ax, ay;  // first point (rect corner, disc centre, line start)
+    UPoint pb;
+    int8_t bx, by;  // line end
+    int8_t ox, oy;  // rect corner offset
+    uint8_t w, h;   // rect size; w is the disc radius
+    UCol col;
+    uint8_t r, g, b;
+};
+
+const URow INFANTRY_ROWS[] = {
+    {UK_DISC, UP_T, 11, 23, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 19, 23, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 11, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_F,0,0,0},
+    {UK_DISC, UP_T, 19, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_F,0,0,0},
+    {UK_RECT, UP_T, 10, 24, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,40,36,30},
+    {UK_RECT, UP_T, 18, 24, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,40,36,30},
+    {UK_RECT, UP_T, 10, 20, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,55,50,42},
+    {UK_RECT, UP_T, 18, 20, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,55,50,42},
+    {UK_DISC, UP_T, 15, 15, UP_T, 0, 0, 0, 0, 13, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 15, 15, UP_T, 0, 0, 0, 0, 10, 0, UC_F,0,0,0},
+    {UK_RECT, UP_T, 11, 17, UP_T, 0, 0, -1, -1, 12, 3, UC_RGB,45,42,36},
+    {UK_RECT, UP_T, 12, 16, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,60,55,45},
+    {UK_RECT, UP_T, 16, 16, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,60,55,45},
+    {UK_RECT, UP_T, 9, 12, UP_T, 0, 0, -1, -1, 4, 4, UC_RGB,50,46,40},
+    {UK_RECT, UP_T, 19, 12, UP_T, 0, 0, -1, -1, 4, 4, UC_RGB,50,46,40},
+    {UK_DISC, UP_T, 10, 16, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 10, 16, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,50,46,40},
+    {UK_RECT, UP_T, 8, 15, UP_T, 0, 0, -1, -1, 3, 4, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 15, 8, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 15, 8, UP_T, 0, 0, 0, 0, 6, 0, UC_L,0,0,0},
+    {UK_RECT, UP_T, 12, 7, UP_T, 0, 0, -1, -1, 7, 3, UC_RGB,30,40,50},
+    {UK_LINE, UP_T, 14, 6, UP_T, 14, 1, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 15, 6, UP_T, 15, 0, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_LINE, UP_T, 16, 14, UP_T, 16, 0, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 17, 14, UP_T, 17, 1, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 18, 14, UP_T, 18, 2, 0, 0, 0, 0, UC_RGB,45,40,34},
+    {UK_DISC, UP_T, 17, 1, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,60,55,45},
+    {UK_LINE, UP_T, 17, 2, UP_T, 20, 0, 0, 0, 0, 0, UC_RGB,70,65,55},
+    {UK_LINE, UP_T, 18, 2, UP_T, 21, 1, 0, 0, 0, 0, UC_RGB,55,50,40},
+};
+const URow BUGGY_ROWS[] = {
+    {UK_RECT, UP_FIX, -17, -12, UP_T, 0, 0, 0, 0, 35, 23, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -15, -9, UP_T, 0, 0, 0, 0, 29, 17, UC_F,0,0,0},
+    {UK_RECT, UP_T, 3, 6, UP_T, 0, 0, -1, -1, 9, 4, UC_RGB,45,42,36},
+    {UK_RECT, UP_T, 21, 6, UP_T, 0, 0, -1, -1, 9, 4, UC_RGB,45,42,36},
+    {UK_RECT, UP_T, 3, 22, UP_T, 0, 0, -1, -1, 9, 4, UC_RGB,45,42,36},
+    {UK_RECT, UP_T, 21, 22, UP_T, 0, 0, -1, -1, 9, 4, UC_RGB,45,42,36},
+    {UK_RECT, UP_T, 1, 12, UP_T, 0, 0, -1, -1, 4, 9, UC_RGB,55,50,40},
+    {UK_RECT, UP_T, 2, 13, UP_T, 0, 0, -1, -1, 1, 6, UC_RGB,90,80,55},
+    {UK_RECT, UP_T, 6, 9, UP_T, 0, 0, -1, -1, 15, 9, UC_L,0,0,0},
+    {UK_RECT, UP_T, 7, 8, UP_T, 0, 0, -1, -1, 12, 4, UC_RGB,35,55,75},
+    {UK_LINE, UP_T, 8, 10, UP_T, 8, 4, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_LINE, UP_T, 9, 10, UP_T, 9, 4, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 18, 10, UP_T, 18, 4, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_LINE, UP_T, 17, 10, UP_T, 17, 4, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 8, 4, UP_T, 18, 4, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_LINE, UP_T, 8, 5, UP_T, 18, 5, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_DISC, UP_T, 25, 16, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 25, 16, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 25, 16, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,90,85,75},
+    {UK_RECT, UP_T, 26, 20, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 27, 19, UP_T, 0, 0, -1, -1, 3, 1, UC_RGB,70,65,55},
+    {UK_DISC, UP_T, 4, 11, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,220,200,80},
+    {UK_DISC, UP_T, 4, 19, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,220,200,80},
+    {UK_DISC, UP_T, 8, 7, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 22, 7, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 8, 7, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 22, 7, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 8, 7, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 22, 7, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_LINE, UP_FIX, 0, 0, UP_T, 29, 14, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 15, 15, UP_T, 29, 15, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_FIX, 0, 0, UP_T, 29, 16, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_DISC, UP_T, 29, 15, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,60,55,45},
+};
+const URow TANK_ROWS[] = {
+    {UK_RECT, UP_T, 2, 8, UP_T, 0, 0, -1, -3, 7, 17, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 23, 8, UP_T, 0, 0, -1, -3, 7, 17, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 3, 10, UP_T, 0, 0, -1, -1, 4, 15, UC_RGB,70,65,58},
+    {UK_RECT, UP_T, 24, 10, UP_T, 0, 0, -1, -1, 4, 15, UC_RGB,70,65,58},
+    {UK_RECT, UP_T, 2, 9, UP_T, 0, 0, -1, -1, 7, 3, UC_RGB,50,46,40},
+    {UK_RECT, UP_T, 23, 9, UP_T, 0, 0, -1, -1, 7, 3, UC_RGB,50,46,40},
+    {UK_RECT, UP_T, 2, 18, UP_T, 0, 0, -1, -1, 7, 3, UC_RGB,50,46,40},
+    {UK_RECT, UP_T, 23, 18, UP_T, 0, 0, -1, -1, 7, 3, UC_RGB,50,46,40},
+    {UK_DISC, UP_T, 5, 11, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 5, 15, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 5, 20, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 26, 11, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 26, 15, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 26, 20, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_RECT, UP_FIX, -16, -7, UP_T, 0, 0, 0, 0, 32, 15, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -13, -6, UP_T, 0, 0, 0, 0, 26, 12, UC_F,0,0,0},
+    {UK_RECT, UP_T, 5, 10, UP_T, 0, 0, -1, -1, 12, 4, UC_RGB,55,50,42},
+    {UK_RECT, UP_T, 6, 11, UP_T, 0, 0, -1, -1, 9, 3, UC_L,0,0,0},
+    {UK_DISC, UP_T, 15, 15, UP_T, 0, 0, 0, 0, 10, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 15, 15, UP_T, 0, 0, 0, 0, 9, 0, UC_L,0,0,0},
+    {UK_RECT, UP_T, 18, 13, UP_T, 0, 0, -1, -1, 6, 7, UC_RGB,45,42,36},
+    {UK_RECT, UP_T, 19, 14, UP_T, 0, 0, -1, -1, 3, 4, UC_RGB,60,55,45},
+    {UK_DISC, UP_T, 15, 12, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_LINE, UP_T, 14, 12, UP_T, 14, 2, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 15, 12, UP_T, 15, 1, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_RECT, UP_T, 7, 20, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 8, 19, UP_T, 0, 0, -1, -1, 1, 1, UC_RGB,70,65,55},
+    {UK_LINE, UP_T, 15, 13, UP_T, 29, 13, 0, 0, 0, 0, UC_RGB,45,40,32},
+    {UK_LINE, UP_T, 15, 14, UP_T, 29, 14, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_T, 15, 15, UP_T, 29, 15, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 15, 16, UP_T, 29, 16, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_T, 15, 17, UP_T, 28, 17, 0, 0, 0, 0, UC_RGB,45,40,32},
+    {UK_LINE, UP_T, 18, 12, UP_T, 27, 11, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 18, 12, UP_T, 27, 12, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_DISC, UP_T, 29, 15, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,60,55,45},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+};
+const URow HARVESTER_ROWS[] = {
+    {UK_RECT, UP_FIX, -20, -13, UP_T, 0, 0, 0, 0, 41, 26, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -17, -10, UP_T, 0, 0, 0, 0, 35, 20, UC_F,0,0,0},
+    {UK_RECT, UP_T, 3, 8, UP_T, 0, 0, -1, -3, 12, 12, UC_L,0,0,0},
+    {UK_RECT, UP_T, 4, 8, UP_T, 0, 0, -1, -1, 9, 4, UC_RGB,35,55,75},
+    {UK_RECT, UP_T, 5, 12, UP_T, 0, 0, -1, -1, 6, 3, UC_RGB,45,42,36},
+    {UK_LINE, UP_T, 2, 14, UP_T, 8, 11, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 2, 15, UP_T, 8, 12, 0, 0, 0, 0, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 0, 14, UP_T, 0, 0, -1, -1, 7, 7, UC_RGB,90,80,55},
+    {UK_RECT, UP_T, 1, 15, UP_T, 0, 0, -1, -1, 4, 4, UC_RGB,70,60,40},
+    {UK_RECT, UP_FIX, -6, -7, UP_T, 0, 0, 0, 0, 20, 15, UC_RGB,55,48,32},
+    {UK_RECT, UP_FIX, -6, -7, UP_T, 0, 0, 0, 0, 20, 15, UC_RGB,200,170,90},
+    {UK_LINE, UP_T, 14, 10, UP_T, 24, 10, 0, 0, 0, 0, UC_RGB,160,130,70},
+    {UK_LINE, UP_T, 14, 13, UP_T, 24, 13, 0, 0, 0, 0, UC_RGB,160,130,70},
+    {UK_LINE, UP_T, 14, 16, UP_T, 24, 16, 0, 0, 0, 0, UC_RGB,160,130,70},
+    {UK_RECT, UP_T, 12, 9, UP_T, 0, 0, -1, -1, 17, 1, UC_RGB,45,40,32},
+    {UK_RECT, UP_T, 24, 11, UP_T, 0, 0, -1, -3, 4, 12, UC_RGB,50,46,40},
+    {UK_RECT, UP_T, 25, 12, UP_T, 0, 0, -1, -1, 1, 9, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 20, 18, UP_T, 0, 0, -1, -1, 6, 3, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 21, 17, UP_T, 0, 0, -1, -1, 3, 1, UC_RGB,70,65,55},
+    {UK_DISC, UP_T, 4, 10, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,220,200,80},
+    {UK_DISC, UP_T, 2, 16, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,220,180,60},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_LINE, UP_T, 5, 7, UP_T, 5, 2, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_LINE, UP_T, 6, 7, UP_T, 6, 3, 0, 0, 0, 0, UC_RGB,50,46,40},
+};
+const URow ARTILLERY_ROWS[] = {
+    {UK_RECT, UP_T, 1, 18, UP_T, 0, 0, -1, -1, 12, 4, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 21, 18, UP_T, 0, 0, -1, -1, 12, 4, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 0, 19, UP_T, 0, 0, -1, -1, 6, 3, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 26, 19, UP_T, 0, 0, -1, -1, 6, 3, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 2, 20, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,55,50,40},
+    {UK_RECT, UP_T, 26, 20, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,55,50,40},
+    {UK_RECT, UP_FIX, -16, -6, UP_T, 0, 0, 0, 0, 32, 15, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -13, -3, UP_T, 0, 0, 0, 0, 26, 10, UC_F,0,0,0},
+    {UK_RECT, UP_T, 5, 14, UP_T, 0, 0, -1, -1, 3, 7, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 23, 14, UP_T, 0, 0, -1, -1, 3, 7, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 22, 12, UP_T, 0, 0, -1, -3, 9, 12, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 23, 13, UP_T, 27, 13, 0, 0, 0, 0, UC_RGB,90,80,55},
+    {UK_LINE, UP_T, 23, 15, UP_T, 27, 15, 0, 0, 0, 0, UC_RGB,90,80,55},
+    {UK_LINE, UP_T, 23, 17, UP_T, 27, 17, 0, 0, 0, 0, UC_RGB,90,80,55},
+    {UK_RECT, UP_T, 23, 14, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,200,160,60},
+    {UK_RECT, UP_T, 25, 16, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,200,160,60},
+    {UK_RECT, UP_T, 10, 8, UP_T, 0, 0, -1, -1, 15, 7, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 11, 9, UP_T, 0, 0, -1, -1, 12, 4, UC_L,0,0,0},
+    {UK_RECT, UP_T, 12, 8, UP_T, 0, 0, -1, -1, 9, 1, UC_RGB,255,200,40},
+    {UK_DISC, UP_FIX, 0, -1, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_FIX, 0, -1, UP_T, 0, 0, 0, 0, 4, 0, UC_L,0,0,0},
+    {UK_RECT, UP_T, 13, 13, UP_T, 0, 0, -1, -1, 6, 4, UC_RGB,55,50,40},
+    {UK_RECT, UP_T, 14, 14, UP_T, 0, 0, -1, -1, 3, 1, UC_RGB,90,80,55},
+    {UK_LINE, UP_T, 15, 11, UP_T, 3, 1, 0, 0, 0, 0, UC_RGB,45,40,32},
+    {UK_LINE, UP_T, 15, 12, UP_T, 3, 2, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_T, 15, 13, UP_T, 2, 1, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 15, 14, UP_T, 3, 3, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_T, 15, 15, UP_T, 4, 4, 0, 0, 0, 0, UC_RGB,45,40,32},
+    {UK_DISC, UP_T, 10, 8, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,70,65,55},
+    {UK_DISC, UP_T, 7, 5, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 12, 16, UP_T, 0, 0, -1, -1, 3, 4, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 16, 16, UP_T, 0, 0, -1, -1, 3, 4, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 1, 0, UP_T, 0, 0, -1, -1, 7, 6, UC_RGB,60,55,45},
+    {UK_RECT, UP_T, 2, 1, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,30,28,24},
+    {UK_DISC, UP_T, 3, 2, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,90,85,75},
+    {UK_LINE, UP_T, 20, 11, UP_T, 20, 6, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_DISC, UP_T, 20, 5, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,200,200,80},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 8, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 22, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+};
+const URow MEDIC_ROWS[] = {
+    {UK_RECT, UP_FIX, -15, -7, UP_T, 0, 0, 0, 0, 29, 22, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -12, -4, UP_T, 0, 0, 0, 0, 23, 16, UC_RGB,245,245,245},
+    {UK_RECT, UP_FIX, -10, -3, UP_T, 0, 0, 0, 0, 20, 13, UC_RGB,255,255,255},
+    {UK_RECT, UP_T, 2, 13, UP_T, 0, 0, -1, -1, 4, 9, UC_RGB,55,50,40},
+    {UK_RECT, UP_T, 3, 14, UP_T, 0, 0, -1, -1, 1, 6, UC_RGB,90,80,55},
+    {UK_RECT, UP_T, 4, 14, UP_T, 0, 0, -1, -1, 4, 6, UC_RGB,40,38,32},
+    {UK_LINE, UP_T, 4, 15, UP_T, 6, 15, 0, 0, 0, 0, UC_RGB,70,65,55},
+    {UK_LINE, UP_T, 4, 17, UP_T, 6, 17, 0, 0, 0, 0, UC_RGB,70,65,55},
+    {UK_DISC, UP_T, 4, 12, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,220,200,80},
+    {UK_DISC, UP_T, 4, 20, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,220,200,80},
+    {UK_RECT, UP_T, 5, 8, UP_T, 0, 0, -1, -1, 10, 7, UC_RGB,190,215,235},
+    {UK_RECT, UP_T, 6, 9, UP_T, 0, 0, -1, -1, 7, 4, UC_RGB,160,190,220},
+    {UK_RECT, UP_T, 12, 12, UP_T, 0, 0, -1, -1, 3, 15, UC_RGB,200,200,205},
+    {UK_RECT, UP_T, 13, 13, UP_T, 0, 0, -1, -1, 1, 12, UC_RGB,170,170,175},
+    {UK_RECT, UP_T, 20, 13, UP_T, 0, 0, -1, -1, 6, 12, UC_RGB,230,230,235},
+    {UK_RECT, UP_T, 21, 14, UP_T, 0, 0, -1, -1, 3, 9, UC_RGB,210,210,215},
+    {UK_RECT, UP_T, 4, 10, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,50,48,42},
+    {UK_RECT, UP_T, 4, 20, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,50,48,42},
+    {UK_RECT, UP_T, 24, 18, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 25, 17, UP_T, 0, 0, -1, -1, 3, 1, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 8, 3, UP_T, 0, 0, -1, -1, 20, 4, UC_RGB,240,40,40},
+    {UK_RECT, UP_T, 10, 2, UP_T, 0, 0, -1, -1, 15, 3, UC_RGB,255,80,80},
+    {UK_RECT, UP_T, 11, 1, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,255,220,80},
+    {UK_RECT, UP_T, 16, 1, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,80,180,255},
+    {UK_RECT, UP_T, 18, 11, UP_T, 0, 0, -1, -1, 9, 4, UC_RGB,200,40,40},
+    {UK_RECT, UP_T, 19, 12, UP_T, 0, 0, -1, -1, 6, 1, UC_RGB,255,200,200},
+    {UK_DISC, UP_T, 9, 24, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 21, 24, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 9, 24, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 21, 24, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 9, 24, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 21, 24, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 15, 10, UP_T, 0, 0, 0, 0, 10, 0, UC_RGB,230,35,35},
+    {UK_RECT, UP_T, 13, 4, UP_T, 0, 0, -1, -1, 6, 17, UC_RGB,255,255,255},
+    {UK_RECT, UP_T, 9, 8, UP_T, 0, 0, -1, -1, 17, 6, UC_RGB,255,255,255},
+};
+const URow JEEP_ROWS[] = {
+    {UK_RECT, UP_FIX, -16, -9, UP_T, 0, 0, 0, 0, 32, 17, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -13, -6, UP_T, 0, 0, 0, 0, 26, 12, UC_F,0,0,0},
+    {UK_RECT, UP_T, 3, 12, UP_T, 0, 0, -1, -1, 4, 9, UC_RGB,55,50,40},
+    {UK_RECT, UP_T, 4, 13, UP_T, 0, 0, -1, -1, 1, 6, UC_RGB,90,80,55},
+    {UK_RECT, UP_T, 5, 13, UP_T, 0, 0, -1, -1, 4, 6, UC_RGB,40,38,32},
+    {UK_LINE, UP_T, 5, 14, UP_T, 7, 14, 0, 0, 0, 0, UC_RGB,70,65,55},
+    {UK_LINE, UP_T, 5, 16, UP_T, 7, 16, 0, 0, 0, 0, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 7, 10, UP_T, 0, 0, -1, -1, 12, 7, UC_L,0,0,0},
+    {UK_RECT, UP_T, 8, 12, UP_T, 0, 0, -1, -1, 4, 4, UC_RGB,45,40,35},
+    {UK_RECT, UP_T, 14, 12, UP_T, 0, 0, -1, -1, 4, 4, UC_RGB,45,40,35},
+    {UK_RECT, UP_T, 22, 11, UP_T, 0, 0, -1, -1, 4, 6, UC_RGB,70,90,50},
+    {UK_RECT, UP_T, 23, 12, UP_T, 0, 0, -1, -1, 1, 3, UC_RGB,90,110,60},
+    {UK_DISC, UP_T, 24, 18, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 24, 18, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 24, 18, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 5, 11, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,220,200,80},
+    {UK_DISC, UP_T, 5, 19, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,220,200,80},
+    {UK_LINE, UP_T, 16, 10, UP_T, 16, 1, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 17, 10, UP_T, 17, 2, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_DISC, UP_T, 9, 22, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 21, 22, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 9, 22, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 21, 22, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 9, 22, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 21, 22, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_LINE, UP_T, 11, 11, UP_T, 11, 3, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_LINE, UP_T, 12, 11, UP_T, 12, 3, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 19, 11, UP_T, 19, 3, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_LINE, UP_T, 18, 11, UP_T, 18, 3, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 11, 3, UP_T, 19, 3, 0, 0, 0, 0, UC_L,0,0,0},
+    {UK_LINE, UP_T, 11, 4, UP_T, 19, 4, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_FIX, 0, 0, UP_T, 28, 14, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_FIX, 0, 0, UP_T, 28, 15, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_FIX, 0, 0, UP_T, 28, 16, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_DISC, UP_T, 28, 15, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,60,55,45},
+};
+const URow MUTANT_ROWS[] = {
+    {UK_DISC, UP_FIX, 0, 3, UP_T, 0, 0, 0, 0, 16, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_FIX, 0, 0, UP_T, 0, 0, 0, 0, 13, 0, UC_F,0,0,0},
+    {UK_RECT, UP_T, 10, 14, UP_T, 0, 0, -1, -1, 6, 4, UC_RGB,45,40,35},
+    {UK_RECT, UP_T, 17, 14, UP_T, 0, 0, -1, -1, 6, 4, UC_RGB,45,40,35},
+    {UK_DISC, UP_T, 15, 9, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 15, 9, UP_T, 0, 0, 0, 0, 6, 0, UC_L,0,0,0},
+    {UK_RECT, UP_T, 11, 7, UP_T, 0, 0, -1, -1, 10, 3, UC_RGB,30,40,50},
+    {UK_DISC, UP_T, 12, 9, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,200,60,40},
+    {UK_DISC, UP_T, 18, 9, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,200,60,40},
+    {UK_RECT, UP_T, 13, 11, UP_T, 0, 0, -1, -1, 7, 3, UC_RGB,40,30,28},
+    {UK_LINE, UP_T, 14, 12, UP_T, 14, 13, 0, 0, 0, 0, UC_RGB,70,55,45},
+    {UK_LINE, UP_T, 16, 12, UP_T, 16, 13, 0, 0, 0, 0, UC_RGB,70,55,45},
+    {UK_LINE, UP_T, 12, 6, UP_T, 9, 0, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 13, 6, UP_T, 10, 1, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 15, 5, UP_T, 15, 0, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 16, 5, UP_T, 16, 0, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 18, 6, UP_T, 21, 0, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 17, 6, UP_T, 20, 1, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 14, 4, UP_T, 12, 0, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_FIX, 0, 1, UP_T, 26, 8, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_FIX, 0, 3, UP_T, 26, 9, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_T, 24, 9, UP_T, 29, 5, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 24, 9, UP_T, 29, 11, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 24, 10, UP_T, 28, 8, 0, 0, 0, 0, UC_RGB,70,60,45},
+    {UK_DISC, UP_T, 28, 8, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,70,60,45},
+    {UK_LINE, UP_T, 12, 16, UP_T, 4, 10, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 12, 17, UP_T, 4, 11, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_T, 5, 10, UP_T, 1, 7, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 5, 11, UP_T, 1, 13, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_DISC, UP_T, 2, 10, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,70,60,45},
+    {UK_LINE, UP_T, 15, 20, UP_T, 15, 27, 0, 0, 0, 0, UC_RGB,45,40,35},
+    {UK_LINE, UP_T, 16, 20, UP_T, 18, 28, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_DISC, UP_T, 17, 27, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,60,50,40},
+    {UK_DISC, UP_T, 10, 22, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 20, 22, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 10, 22, UP_T, 0, 0, 0, 0, 4, 0, UC_F,0,0,0},
+    {UK_DISC, UP_T, 20, 22, UP_T, 0, 0, 0, 0, 4, 0, UC_F,0,0,0},
+};
+const URow BEAST_ROWS[] = {
+    {UK_RECT, UP_FIX, -15, -9, UP_T, 0, 0, 0, 0, 29, 17, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -12, -6, UP_T, 0, 0, 0, 0, 23, 12, UC_F,0,0,0},
+    {UK_RECT, UP_FIX, -9, -7, UP_T, 0, 0, 0, 0, 17, 4, UC_L,0,0,0},
+    {UK_RECT, UP_T, 8, 13, UP_T, 0, 0, -1, -1, 7, 4, UC_RGB,50,46,40},
+    {UK_RECT, UP_T, 17, 13, UP_T, 0, 0, -1, -1, 7, 4, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 10, 9, UP_T, 10, 5, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 13, 9, UP_T, 13, 4, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 16, 9, UP_T, 16, 4, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 19, 9, UP_T, 19, 5, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_RECT, UP_T, 11, 16, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,30,28,24},
+    {UK_RECT, UP_T, 17, 16, UP_T, 0, 0, -1, -1, 3, 3, UC_RGB,30,28,24},
+    {UK_DISC, UP_T, 9, 21, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 14, 22, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 19, 21, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 23, 22, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 9, 21, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 14, 22, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 19, 21, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 23, 22, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 9, 21, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 14, 22, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 19, 21, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 23, 22, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 24, 12, UP_T, 0, 0, 0, 0, 9, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 24, 12, UP_T, 0, 0, 0, 0, 7, 0, UC_L,0,0,0},
+    {UK_DISC, UP_T, 26, 11, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,200,80,40},
+    {UK_LINE, UP_T, 26, 10, UP_T, 29, 8, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 26, 14, UP_T, 29, 16, 0, 0, 0, 0, UC_RGB,40,36,30},
+    {UK_LINE, UP_T, 26, 12, UP_T, 29, 12, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_DISC, UP_T, 29, 12, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,60,55,45},
+};
+const URow RAVAGER_ROWS[] = {
+    {UK_RECT, UP_T, 0, 7, UP_T, 0, 0, -1, -3, 7, 20, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 25, 7, UP_T, 0, 0, -1, -3, 7, 20, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 1, 10, UP_T, 0, 0, -1, -1, 4, 15, UC_RGB,70,65,58},
+    {UK_RECT, UP_T, 26, 10, UP_T, 0, 0, -1, -1, 4, 15, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 3, 12, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 3, 20, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 28, 12, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 28, 20, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,40,38,32},
+    {UK_RECT, UP_FIX, -17, -9, UP_T, 0, 0, 0, 0, 35, 17, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -15, -7, UP_T, 0, 0, 0, 0, 29, 15, UC_F,0,0,0},
+    {UK_RECT, UP_T, 24, 8, UP_T, 0, 0, -1, -1, 9, 9, UC_RGB,55,48,38},
+    {UK_LINE, UP_T, 25, 9, UP_T, 29, 11, 0, 0, 0, 0, UC_RGB,70,60,45},
+    {UK_LINE, UP_T, 25, 13, UP_T, 29, 11, 0, 0, 0, 0, UC_RGB,70,60,45},
+    {UK_RECT, UP_T, 4, 8, UP_T, 0, 0, -1, -1, 7, 6, UC_RGB,70,55,35},
+    {UK_RECT, UP_T, 5, 9, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,200,160,60},
+    {UK_RECT, UP_T, 10, 8, UP_T, 0, 0, -1, -1, 7, 6, UC_RGB,70,55,35},
+    {UK_RECT, UP_T, 11, 9, UP_T, 0, 0, -1, -1, 4, 3, UC_RGB,200,160,60},
+    {UK_RECT, UP_T, 12, 12, UP_T, 0, 0, -1, -1, 15, 12, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 13, 13, UP_T, 0, 0, -1, -1, 12, 9, UC_L,0,0,0},
+    {UK_LINE, UP_T, 20, 13, UP_T, 29, 12, 0, 0, 0, 0, UC_RGB,45,40,32},
+    {UK_LINE, UP_T, 20, 15, UP_T, 29, 15, 0, 0, 0, 0, UC_RGB,55,50,40},
+    {UK_LINE, UP_T, 20, 17, UP_T, 29, 18, 0, 0, 0, 0, UC_RGB,45,40,32},
+    {UK_DISC, UP_T, 29, 12, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,60,55,45},
+    {UK_DISC, UP_T, 29, 15, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,60,55,45},
+    {UK_DISC, UP_T, 29, 18, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,60,55,45},
+    {UK_RECT, UP_T, 2, 14, UP_T, 0, 0, -1, -1, 4, 6, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 2, 15, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,70,40},
+    {UK_DISC, UP_T, 2, 17, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,200,100,40},
+    {UK_DISC, UP_T, 7, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 23, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 7, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 23, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+};
+const URow FLAMER_ROWS[] = {
+    {UK_RECT, UP_FIX, -12, -4, UP_T, 0, 0, 0, 0, 23, 17, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -9, -1, UP_T, 0, 0, 0, 0, 17, 13, UC_F,0,0,0},
+    {UK_RECT, UP_T, 10, 15, UP_T, 0, 0, -1, -1, 4, 6, UC_RGB,45,42,36},
+    {UK_RECT, UP_T, 18, 16, UP_T, 0, 0, -1, -1, 4, 4, UC_RGB,45,42,36},
+    {UK_DISC, UP_T, 15, 9, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 15, 9, UP_T, 0, 0, 0, 0, 6, 0, UC_L,0,0,0},
+    {UK_RECT, UP_T, 12, 8, UP_T, 0, 0, -1, -1, 7, 3, UC_RGB,30,40,50},
+    {UK_RECT, UP_T, 13, 7, UP_T, 0, 0, -1, -1, 4, 1, UC_RGB,90,100,110},
+    {UK_RECT, UP_T, 14, 11, UP_T, 0, 0, -1, -1, 3, 4, UC_RGB,55,50,40},
+    {UK_DISC, UP_T, 6, 13, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 6, 13, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,90,70,40},
+    {UK_DISC, UP_T, 6, 13, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,200,120,40},
+    {UK_DISC, UP_T, 6, 19, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 6, 19, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,90,70,40},
+    {UK_DISC, UP_T, 6, 19, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,200,120,40},
+    {UK_RECT, UP_T, 4, 12, UP_T, 0, 0, -1, -1, 3, 4, UC_RGB,255,200,40},
+    {UK_RECT, UP_T, 4, 18, UP_T, 0, 0, -1, -1, 3, 4, UC_RGB,255,200,40},
+    {UK_DISC, UP_T, 6, 11, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,60,55,45},
+    {UK_DISC, UP_T, 6, 17, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,60,55,45},
+    {UK_DISC, UP_T, 6, 21, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,60,55,45},
+    {UK_DISC, UP_T, 8, 13, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,180,220,255},
+    {UK_DISC, UP_T, 8, 19, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,180,220,255},
+    {UK_LINE, UP_T, 8, 14, UP_T, 10, 14, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 8, 18, UP_T, 10, 18, 0, 0, 0, 0, UC_RGB,50,46,40},
+    {UK_LINE, UP_T, 10, 14, UP_T, 16, 16, 0, 0, 0, 0, UC_RGB,50,45,35},
+    {UK_LINE, UP_T, 10, 15, UP_T, 16, 17, 0, 0, 0, 0, UC_RGB,70,55,35},
+    {UK_DISC, UP_T, 12, 15, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,70,65,55},
+    {UK_DISC, UP_T, 14, 16, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 16, 12, UP_T, 0, 0, -1, -1, 7, 12, UC_RGB,55,50,40},
+    {UK_RECT, UP_T, 17, 13, UP_T, 0, 0, -1, -1, 4, 9, UC_RGB,90,70,40},
+    {UK_RECT, UP_T, 18, 14, UP_T, 0, 0, -1, -1, 1, 6, UC_RGB,40,38,32},
+    {UK_DISC, UP_T, 19, 13, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,255,180,60},
+    {UK_LINE, UP_T, 20, 14, UP_T, 28, 19, 0, 0, 0, 0, UC_RGB,255,120,40},
+    {UK_LINE, UP_T, 20, 15, UP_T, 28, 20, 0, 0, 0, 0, UC_RGB,255,150,50},
+    {UK_LINE, UP_T, 20, 16, UP_T, 27, 21, 0, 0, 0, 0, UC_RGB,255,180,60},
+    {UK_LINE, UP_T, 20, 17, UP_T, 26, 21, 0, 0, 0, 0, UC_RGB,255,200,80},
+    {UK_LINE, UP_T, 21, 13, UP_T, 27, 17, 0, 0, 0, 0, UC_RGB,255,100,30},
+    {UK_DISC, UP_T, 28, 20, UP_T, 0, 0, 0, 0, 4, 0, UC_RGB,255,200,80},
+    {UK_DISC, UP_T, 28, 20, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,255,240,160},
+    {UK_DISC, UP_T, 26, 18, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,255,220,120},
+    {UK_DISC, UP_T, 27, 22, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,255,160,60},
+    {UK_RECT, UP_T, 11, 22, UP_T, 0, 0, -1, -1, 4, 4, UC_RGB,40,36,30},
+    {UK_RECT, UP_T, 17, 22, UP_T, 0, 0, -1, -1, 4, 4, UC_RGB,40,36,30},
+};
+const URow ROCKET_ROWS[] = {
+    {UK_RECT, UP_FIX, -17, -4, UP_T, 0, 0, 0, 0, 35, 17, UC_RGB,18,16,14},
+    {UK_RECT, UP_FIX, -15, -1, UP_T, 0, 0, 0, 0, 29, 12, UC_F,0,0,0},
+    {UK_RECT, UP_T, 4, 15, UP_T, 0, 0, -1, -1, 4, 7, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 23, 15, UP_T, 0, 0, -1, -1, 4, 7, UC_RGB,40,38,32},
+    {UK_RECT, UP_T, 2, 11, UP_T, 0, 0, -1, -1, 9, 10, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 3, 12, UP_T, 0, 0, -1, -1, 6, 7, UC_RGB,55,52,45},
+    {UK_RECT, UP_T, 3, 12, UP_T, 0, 0, -1, -1, 6, 3, UC_RGB,140,180,210},
+    {UK_RECT, UP_T, 8, 4, UP_T, 0, 0, -1, -3, 23, 15, UC_RGB,18,16,14},
+    {UK_RECT, UP_T, 9, 5, UP_T, 0, 0, -1, -1, 20, 12, UC_RGB,50,48,42},
+    {UK_LINE, UP_T, 10, 6, UP_T, 22, 6, 0, 0, 0, 0, UC_RGB,90,85,70},
+    {UK_LINE, UP_T, 10, 8, UP_T, 22, 8, 0, 0, 0, 0, UC_RGB,90,85,70},
+    {UK_LINE, UP_T, 10, 10, UP_T, 22, 10, 0, 0, 0, 0, UC_RGB,90,85,70},
+    {UK_LINE, UP_T, 10, 12, UP_T, 22, 12, 0, 0, 0, 0, UC_RGB,90,85,70},
+    {UK_RECT, UP_T, 9, 5, UP_T, 0, 0, -1, -1, 4, 12, UC_RGB,255,200,40},
+    {UK_RECT, UP_T, 12, 5, UP_T, 0, 0, -1, -1, 3, 12, UC_RGB,30,28,24},
+    {UK_RECT, UP_T, 14, 5, UP_T, 0, 0, -1, -1, 4, 12, UC_RGB,255,200,40},
+    {UK_RECT, UP_T, 17, 5, UP_T, 0, 0, -1, -1, 3, 12, UC_RGB,30,28,24},
+    {UK_RECT, UP_T, 19, 5, UP_T, 0, 0, -1, -1, 4, 12, UC_RGB,255,200,40},
+    {UK_DISC, UP_T, 23, 7, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,255,120,80},
+    {UK_DISC, UP_T, 23, 10, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,255,140,90},
+    {UK_DISC, UP_T, 23, 12, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,255,160,100},
+    {UK_RECT, UP_T, 7, 14, UP_T, 0, 0, -1, -1, 3, 6, UC_RGB,70,65,55},
+    {UK_RECT, UP_T, 21, 14, UP_T, 0, 0, -1, -1, 3, 6, UC_RGB,70,65,55},
+    {UK_LINE, UP_T, 8, 13, UP_T, 8, 5, 0, 0, 0, 0, UC_RGB,60,55,45},
+    {UK_DISC, UP_T, 4, 10, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,200,200,80},
+    {UK_LINE, UP_T, 4, 10, UP_T, 4, 8, 0, 0, 0, 0, UC_RGB,90,90,70},
+    {UK_DISC, UP_T, 9, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 21, 23, UP_T, 0, 0, 0, 0, 7, 0, UC_RGB,18,16,14},
+    {UK_DISC, UP_T, 9, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 21, 23, UP_T, 0, 0, 0, 0, 6, 0, UC_RGB,70,65,58},
+    {UK_DISC, UP_T, 9, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_DISC, UP_T, 21, 23, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,90,85,75},
+    {UK_LINE, UP_T, 22, 8, UP_T, 29, 4, 0, 0, 0, 0, UC_RGB,255,80,60},
+    {UK_LINE, UP_T, 22, 10, UP_T, 29, 6, 0, 0, 0, 0, UC_RGB,255,100,70},
+    {UK_DISC, UP_T, 29, 5, UP_T, 0, 0, 0, 0, 3, 0, UC_RGB,255,140,90},
+    {UK_DISC, UP_T, 28, 7, UP_T, 0, 0, 0, 0, 1, 0, UC_RGB,255,180,100},
+};
+
+struct UKindRecipe {
+    const URow* rows;
+    int count;
+    int spokes_after;  // number of rows drawn before the spokes; 0 for none
+    int wheels;
+    int8_t wheel[4][2];  // sprite points of the wheel centres
+    int spoke_r;
+    int four;
+};
+
+#define ROWS(a) a, (int)(sizeof(a) / sizeof(a[0]))
+static const UKindRecipe UNIT_SNAP[UT_COUNT] = {
+    {nullptr, 0, 0, 0, {}, 0, 0},
+    {ROWS(INFANTRY_ROWS), 0, 0, {}, 0, 0},
+    {ROWS(BUGGY_ROWS), 35, 4, {{8, 7}, {22, 7}, {8, 23}, {22, 23}}, 6, 1},
+    {ROWS(TANK_ROWS), 37, 2, {{8, 23}, {22, 23}}, 6, 0},
+    {ROWS(HARVESTER_ROWS), 27, 2, {{8, 23}, {22, 23}}, 6, 1},
+    {ROWS(ARTILLERY_ROWS), 43, 2, {{8, 23}, {22, 23}}, 6, 0},
+    {ROWS(JEEP_ROWS), 25, 2, {{9, 22}, {21, 22}}, 6, 1},
+    {ROWS(MUTANT_ROWS), 0, 0, {}, 0, 0},
+    {ROWS(BEAST_ROWS), 23, 4, {{9, 21}, {14, 22}, {19, 21}, {23, 22}}, 4, 1},
+    {ROWS(RAVAGER_ROWS), 32, 2, {{7, 23}, {23, 23}}, 6, 0},
+    {ROWS(FLAMER_ROWS), 0, 0, {}, 0, 0},
+    {ROWS(ROCKET_ROWS), 32, 2, {{9, 23}, {21, 23}}, 6, 1},
+    {ROWS(MEDIC_ROWS), 32, 2, {{9, 24}, {21, 24}}, 6, 1},
+};
+#undef ROWS
+
+// Harvester rows with special rules: the load (drawn to its fill) and its stripes.
+static const int HARV_LOAD_ROW = 10;
+static const int HARV_STRIPE_FIRST = 11, HARV_STRIPE_LAST = 13;
+
+struct UFrame {
+    int sx, cy;
+    float c, s;
+};
+
+// Canvas point of a sprite point, scaled 1.45 about the sprite centre and turned.
+static void unit_T(const UFrame& fr, int x, int y, int* px, int* py) {
+    const float ax = 1.45f * (float)(x - 15), ay = 1.45f * (float)(y - 15);
+    rot_anchor(fr.sx, fr.cy, ax, ay, fr.c, fr.s, px, py);
+}
+
+static void unit_point(const UFrame& fr, UPoint mode, int x, int y, int* px, int* py) {
+    if (mode == UP_T) {
+        unit_T(fr, x, y, px, py);
+    } else {
+        *px = fr.sx + x;
+        *py = fr.cy + y;
+    }
+}
+
+static void tyre_mark(int cx, int cy, int r, int four, float angle) {
+    const int n = four ? 4 : 3;
+    const float step = (float)(2.0 * 3.14159265358979323846 / n);
+    const float inner = (four ? 0.3f : 0.55f) * (float)(unsigned)r;
+    const float outer = (float)(unsigned)r * 0.9f;
+    for (int k = 0; k < n; k++) {
+        const float a = std::fmaf((float)k, step, angle);
+        const float c = std::cos(a), s = std::sin(a);
+        canvas_line(px_add(cx, to_px(inner * c)), px_add(cy, to_px(inner * s)), px_add(cx, to_px(outer * c)),
+                    px_add(cy, to_px(outer * s)), rgb(205, 200, 180));
+    }
+}
+
+static void draw_unit(const Unit* u, int sx, int sy) {
+    // 1. Shadow, which never bobs.
+    canvas_disc(sx + 3, sy + 4, 13, rgb(55, 48, 28));
+
+    // 2. Frame.
+    const float heading = safe_angle(u->heading);
+    const float anim = safe_angle(u->anim);
+    UFrame fr;
+    fr.sx = sx;
+    fr.c = std::cos(heading);
+    fr.s = std::sin(heading);
+    fr.cy = sy;
+    if (u->type == UT_INFANTRY || u->type == UT_MUTANT) {
+        const float b = std::sin(anim) * 2.5f * 1.45f;
+        fr.cy = sy + (int)(b >= 0.0f ? b + 0.5f : b - 0.5f);
+    }
+    const SDL_Color F = snap_color(u->faction);
+    const auto lite = [](uint8_t ch) { return (int)std::fmaf((float)(255 - ch), SPR_UNIT_LITE, (float)ch); };
+    const SDL_Color L = rgb(lite(F.r), lite(F.g), lite(F.b));
+    const int sxc = fr.sx, cy = fr.cy;
+
+    // 3. Recipe of the kind.
+    if (u->type >= 1 && u->type < UT_COUNT) {
+        const UKindRecipe& kr = UNIT_SNAP[u->type];
+        float load = 0.0f;
+        if (u->type == UT_HARVESTER) {
+            const int q = unit_def(u->type, u->faction)->cargo;
+            load = q < 1 ? 0.0f : u->cargo / (float)q;
+            if (!(load > 0.0f)) load = 0.0f;  // also a corrupt NaN cargo
+            if (load > 1.0f) load = 1.0f;
+        }
+        for (int i = 0; i < kr.count; i++) {
+            if (kr.spokes_after > 0 && i == kr.spokes_after)
+                for (int w = 0; w < kr.wheels; w++) {
+                    int wx, wy;
+                    unit_T(fr, kr.wheel[w][0], kr.wheel[w][1], &wx, &wy);
+                    tyre_mark(wx, wy, kr.spoke_r, kr.four, anim);
+                }
+            const URow& r = kr.rows[i];
+            const SDL_Color col = r.col == UC_F ? F : r.col == UC_L ? L : rgb(r.r, r.g, r.b);
+            int x0, y0;
+            unit_point(fr, r.pa, r.ax, r.ay, &x0, &y0);
+            if (u->type == UT_HARVESTER && i == HARV_LOAD_ROW) {
+                const int n = to_px(std::fmaf(load, 20.0f, 0.5f));
+                if (n >= 1) canvas_rect(x0, y0, n, r.h, col);
+                continue;
+            }
+            if (u->type == UT_HARVESTER && i >= HARV_STRIPE_FIRST && i <= HARV_STRIPE_LAST && !(load > 0.15f))
+                continue;
+            switch (r.kind) {
+                case UK_RECT: canvas_rect(x0 + r.ox, y0 + r.oy, r.w, r.h, col); break;
+                case UK_DISC: canvas_disc(x0, y0, r.w, col); break;
+                case UK_LINE: {
+                    int x1, y1;
+                    unit_point(fr, r.pb, r.bx, r.by, &x1, &y1);
+                    canvas_line(x0, y0, x1, y1, col);
+                    break;
+                }
+            }
+        }
+        if (kr.spokes_after == kr.count)
+            for (int w = 0; w < kr.wheels; w++) {
+                int wx, wy;
+                unit_T(fr, kr.wheel[w][0], kr.wheel[w][1], &wx, &wy);
+                tyre_mark(wx, wy, kr.spoke_r, kr.four, anim);
+            }
+    } else {
+        canvas_disc(sxc, cy, 15, rgb(18, 16, 14));
+        canvas_disc(sxc, cy, 12, F);
+    }
+
+    // 4. Facing line.
+    canvas_line(sxc, cy, sxc + (int)(fr.c * 14.0f * 1.45f), cy + (int)(fr.s * 14.0f * 1.45f), rgb(250, 245, 210));
+
+    // 5. Health bar.
+    if (u->max_hp > 0.0f) {
+        canvas_rect(sxc - 21, cy - 27, 43, 6, rgb(20, 18, 14));
+        canvas_rect(sxc - 20, cy - 26, 41, 4, rgb(55, 48, 36));
+        float f = u->hp / u->max_hp;
+        if (!(f > 0.0f)) f = 0.0f;  // also a corrupt NaN
+        if (f > 1.0f) f = 1.0f;
+        const int n = (int)std::fmaf(f, 41.0f, 0.5f);
+        if (n >= 1) canvas_rect(sxc - 20, cy - 26, n, 4, rgb((int)((1.0f - f) * 255.0f), (int)(f * 230.0f), 40));
+    }
+
+    // 6. Selection ring.
+    if (u->selected) {
+        const int R = (u->type == UT_TANK || u->type == UT_BEAST || u->type == UT_RAVAGER) ? 16 : 13;
+        canvas_ring(sxc, cy, (int)std::fmaf((float)R, 1.45f, 0.5f), 2, rgb(255, 245, 60));
+    }
+}
 // ---- end of layer painters ----
 
 static void capture_end() {

@@ -593,6 +593,201 @@ TEST_F(SnapShots, ParticleWindowDecidesByTheCentre) {
     EXPECT_EQ(s.at(0, 300), BLACK);
 }
 
+// ---------------------------------------------------------------- units
+
+TEST_F(SnapLayers, UnitRectanglesMoveWithTheHeadingButNeverTurn) {
+    // The medic's white cross bar is the last shape of its recipe.
+    const struct {
+        float heading;
+        std::vector<std::pair<std::array<int, 2>, Rgb>> px;
+    } cases[] = {
+        {0.0f, {{{317, 164}, WHITE}, {{322, 164}, WHITE}, {{317, 179}, WHITE}, {{316, 164}, {230, 35, 35}}}},
+        {1.5707963f,
+         {{{334, 177}, WHITE}, {{339, 177}, WHITE}, {{339, 193}, WHITE}, {{340, 193}, BLACK}, {{334, 194}, BLACK}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heading);
+        g_->unit_count = 0;
+        add_unit(UT_MEDIC, FACTION_TARNITE, 320.0f, 180.0f).heading = c.heading;
+        const Shot s = shoot();
+        for (const auto& p : c.px) EXPECT_EQ(s.at(p.first[0], p.first[1]), p.second) << p.first[0] << "," << p.first[1];
+    }
+}
+
+TEST_F(SnapLayers, BuggyWheelsBarrelsAndFacingLine) {
+    const Rgb spoke = {205, 200, 180}, facing = {250, 245, 210}, muzzle = {60, 55, 45};
+    {
+        SCOPED_TRACE("heading 0");
+        add_unit(UT_BUGGY, FACTION_TARNITE, 320.0f, 180.0f);
+        const Shot s = shoot();
+        for (auto p : {std::array<int, 2>{315, 169}, {310, 174}, {305, 169}, {310, 164}, {335, 191}, {330, 186}})
+            EXPECT_EQ(s.at(p[0], p[1]), spoke) << p[0] << "," << p[1];
+        EXPECT_EQ(s.at(340, 180), facing);
+        EXPECT_EQ(s.at(341, 180), muzzle);
+        EXPECT_EQ(s.at(340, 177), muzzle);
+        EXPECT_EQ(s.at(340, 157), (Rgb{0, 230, 40})) << "full health bar";
+    }
+    {
+        SCOPED_TRACE("quarter turn");
+        g_->unit_count = 0;
+        add_unit(UT_BUGGY, FACTION_TARNITE, 320.0f, 180.0f).heading = 1.5707963f;
+        const Shot s = shoot();
+        for (auto p : {std::array<int, 2>{336, 170}, {331, 175}, {314, 190}, {309, 185}})
+            EXPECT_EQ(s.at(p[0], p[1]), spoke) << p[0] << "," << p[1];
+        EXPECT_EQ(s.at(320, 200), facing);
+        EXPECT_EQ(s.at(341, 180), BLACK);
+        EXPECT_EQ(s.at(303, 180), (Rgb{18, 16, 14})) << "the hull box does not turn";
+        EXPECT_EQ(s.at(337, 180), (Rgb{18, 16, 14}));
+    }
+}
+
+TEST_F(SnapLayers, ThreeSpokedWheels) {
+    add_unit(UT_TANK, FACTION_TARNITE, 320.0f, 180.0f);
+    const Shot s = shoot();
+    const Rgb spoke = {205, 200, 180};
+    EXPECT_EQ(s.at(313, 191), spoke);
+    EXPECT_EQ(s.at(315, 191), spoke);
+    EXPECT_NE(s.at(311, 191), spoke) << "three spokes start away from the hub";
+    EXPECT_EQ(s.at(309, 193), spoke);
+    EXPECT_EQ(s.at(308, 195), spoke);
+}
+
+TEST_F(SnapLayers, AnimationChangesOnlyTheSpokes) {
+    const Rgb spoke = {205, 200, 180};
+    for (int t = UT_BUGGY; t <= UT_MEDIC; t++) {
+        if (t == UT_MUTANT) continue;  // bobs with its animation
+        SCOPED_TRACE(t);
+        g_->unit_count = 0;
+        Unit& u = add_unit((UnitType)t, FACTION_GORVAK, 320.0f, 180.0f);
+        u.heading = 0.7f;
+        const Shot a = shoot();
+        g_->units[0].anim = 1.1f;
+        const Shot b = shoot();
+        int changed = 0;
+        for (int y = 0; y < 360; y++)
+            for (int x = 0; x < 640; x++)
+                if (a.at(x, y) != b.at(x, y)) {
+                    changed++;
+                    ASSERT_TRUE(a.at(x, y) == spoke || b.at(x, y) == spoke) << x << "," << y;
+                }
+        const bool spoked = t != UT_FLAMER;
+        EXPECT_EQ(changed > 0, spoked);
+    }
+}
+
+TEST_F(SnapLayers, WalkersBobButTheirShadowStays) {
+    const struct {
+        UnitType t;
+        float anim;
+        int bob;
+    } cases[] = {{UT_INFANTRY, 0.0f, 0}, {UT_INFANTRY, 1.0f, 3}, {UT_INFANTRY, -1.0f, -3},
+                 {UT_MUTANT, 1.5707963f, 4}, {UT_TANK, 1.0f, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.t) + " " + std::to_string(c.anim));
+        g_->unit_count = 0;
+        add_unit(c.t, FACTION_TARNITE, 320.0f, 180.0f).anim = c.anim;
+        const Shot s = shoot();
+        EXPECT_EQ(s.at(299, 153 + c.bob), (Rgb{20, 18, 14})) << "health bar frame";
+        EXPECT_EQ(s.at(299, 152 + c.bob), BLACK);
+        if (c.t == UT_INFANTRY) {
+            EXPECT_EQ(s.at(333, 176), (Rgb{55, 48, 28})) << "shadow";
+        }
+    }
+}
+
+TEST_F(SnapLayers, UnitHealthBar) {
+    const struct {
+        float hp, max_hp;
+        int fill;
+        Rgb c;
+    } cases[] = {{100, 100, 41, {0, 230, 40}}, {30, 100, 12, {178, 69, 40}}, {0, 100, 0, {}},
+                 {-20, 100, 0, {}},            {250, 100, 41, {0, 230, 40}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hp);
+        g_->unit_count = 0;
+        Unit& u = add_unit(UT_ROCKET, FACTION_TARNITE, 320.0f, 180.0f);
+        u.hp = c.hp;
+        u.max_hp = c.max_hp;
+        const Shot s = shoot();
+        EXPECT_EQ(s.at(299, 153), (Rgb{20, 18, 14}));
+        if (c.fill > 0) {
+            EXPECT_EQ(s.at(300 + c.fill - 1, 155), c.c);
+        }
+        if (c.fill < 41) {
+            EXPECT_EQ(s.at(300 + c.fill, 155), (Rgb{55, 48, 36}));
+        }
+    }
+    g_->unit_count = 0;
+    add_unit(UT_ROCKET, FACTION_TARNITE, 320.0f, 180.0f).max_hp = 0.0f;
+    const Shot s = shoot();
+    EXPECT_EQ(s.at(299, 153), BLACK) << "no bar without a maximum";
+}
+
+TEST_F(SnapLayers, SelectionRingBySize) {
+    const Rgb ring = {255, 245, 60};
+    const struct {
+        UnitType t;
+        int r;
+    } cases[] = {{UT_TANK, 23}, {UT_BEAST, 23}, {UT_RAVAGER, 23}, {UT_INFANTRY, 19}, {UT_JEEP, 19}, {(UnitType)0, 19}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        g_->unit_count = 0;
+        add_unit(c.t, FACTION_GORVAK, 320.0f, 180.0f).selected = 1;
+        const Shot s = shoot();
+        EXPECT_EQ(s.at(320 - c.r, 180), ring);
+        EXPECT_EQ(s.at(320 - c.r + 1, 180), ring);
+        EXPECT_EQ(s.at(320 - c.r + 2, 180), ring);
+        EXPECT_NE(s.at(320 - c.r + 3, 180), ring);
+        EXPECT_NE(s.at(320 - c.r - 1, 180), ring);
+    }
+}
+
+TEST_F(SnapLayers, HarvesterLoad) {
+    const float cap = (float)unit_def(UT_HARVESTER, FACTION_TARNITE)->cargo;
+    ASSERT_GT(cap, 0.0f);
+    const Rgb load = {200, 170, 90}, bin = {55, 48, 32}, stripe = {160, 130, 70};
+    const struct {
+        float frac;
+        Rgb left, second, stripe_px, far_right;
+    } cases[] = {
+        {1.0f, load, load, stripe, load},
+        {0.05f, load, bin, bin, bin},
+        {0.0f, bin, bin, bin, bin},
+        {3.0f, load, load, stripe, load},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frac);
+        g_->unit_count = 0;
+        add_unit(UT_HARVESTER, FACTION_TARNITE, 320.0f, 180.0f).cargo = c.frac * cap;
+        const Shot s = shoot();
+        EXPECT_EQ(s.at(314, 178), c.left);
+        EXPECT_EQ(s.at(315, 178), c.second);
+        EXPECT_EQ(s.at(319, 178), c.stripe_px);
+        EXPECT_EQ(s.at(332, 184), c.far_right);
+    }
+}
+
+TEST_F(SnapLayers, UnitFactionShadesAndFallback) {
+    const struct {
+        int f;
+        Rgb F, L;
+    } cases[] = {{1, {55, 235, 55}, {145, 244, 145}},
+                 {2, {255, 40, 255}, {255, 136, 255}},
+                 {3, {240, 55, 240}, {246, 145, 246}},
+                 {0, {240, 55, 240}, {246, 145, 246}},
+                 {4, {240, 55, 240}, {246, 145, 246}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f);
+        g_->unit_count = 0;
+        add_unit(UT_INFANTRY, (Faction)c.f, 320.0f, 180.0f);
+        add_unit((UnitType)(c.f == 1 ? 13 : c.f == 2 ? -1 : 0), (Faction)c.f, 420.0f, 180.0f);
+        const Shot s = shoot();
+        EXPECT_EQ(s.at(316, 173), c.L) << "infantry helmet";
+        EXPECT_EQ(s.at(420, 191), c.F) << "fallback body";
+        EXPECT_EQ(s.at(420, 194), (Rgb{18, 16, 14})) << "fallback rim";
+    }
+}
+
 // ---------------------------------------------------------------- HUD mock
 
 TEST_F(SnapLayers, ScrapGauge) {
