@@ -614,8 +614,8 @@ void render_selection(Game* g) {
     if (g->placing) {
         int mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
-        // The world point under the pointer: the window point plus the camera.
-        const float wx = g->cam.x + (float)mx, wy = g->cam.y + (float)my;
+        float wx = 0.0f, wy = 0.0f;
+        input_screen_to_world(g, mx, my, &wx, &wy);
         int tx = 0, ty = 0;
         map_world_to_tile(wx, wy, &tx, &ty);
         const bool ok = bld_can_place(g, g->place_type, tx, ty) != 0;
