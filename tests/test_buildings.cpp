@@ -1,51 +1,16 @@
 // Buildings: placement, construction, queues, turrets, depots, research,
 // damage, removal and the id lookup.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "brax.h"
+#include "unit_fixture.h"
 
 namespace {
 
-class BldTest : public ::testing::Test {
+class BldTest : public FlatMatch {
 protected:
-    std::unique_ptr<Game> g;
-    std::vector<Tile> tiles;
-    std::vector<uint8_t> fog;
-
     void SetUp() override {
-        g = std::make_unique<Game>();
-        memset(g.get(), 0, sizeof(Game));
-        tiles.assign(MAP_W * MAP_H, Tile{T_WASTELAND, 1, 0, 0, 0});
-        fog.assign(MAP_W * MAP_H, 0);
-        g->map.w = MAP_W;
-        g->map.h = MAP_H;
-        g->map.tiles = tiles.data();
-        g->map.fog = fog.data();
-        g->bld_next_id = 1;
-        g->unit_next_id = 1;
-        g->human = FACTION_TARNITE;
-        for (int f = 0; f < 4; f++) {
-            g->research_topic[f] = -1;
-            g->scrap[f] = 1500;
-        }
-    }
-
-    Tile& tile(int x, int y) { return tiles[y * MAP_W + x]; }
-
-    int finished(BuildingType t, Faction f, int tx, int ty) {
-        int i = bld_spawn(g.get(), t, f, tx, ty);
-        EXPECT_GE(i, 0);
-        if (i >= 0) {
-            g->buildings[i].build = 1.0f;
-            g->buildings[i].hp = g->buildings[i].max_hp;
-        }
-        return i;
+        FlatMatch::SetUp();
+        give_scrap(1500);
     }
 
     // A unit written by hand, so these tests do not depend on unit creation.
@@ -167,9 +132,9 @@ TEST_F(BldTest, FullArrayRefusesWithoutChange) {
 // ---------------------------------------------------------------- removal and lookup
 
 TEST_F(BldTest, RemovalFreesTilesMovesLastAndPurgesSelection) {
-    int a = finished(BT_WARFACTORY, FACTION_TARNITE, 10, 10);
-    finished(BT_REFINERY, FACTION_TARNITE, 20, 20);
-    int c = finished(BT_LAB, FACTION_TARNITE, 30, 30);
+    int a = finished_bld(BT_WARFACTORY, FACTION_TARNITE, 10, 10);
+    finished_bld(BT_REFINERY, FACTION_TARNITE, 20, 20);
+    int c = finished_bld(BT_LAB, FACTION_TARNITE, 30, 30);
     int id_a = g->buildings[a].id, id_c = g->buildings[c].id;
     g->buildings[a].selected = 1;
     // Every copy of the id goes, whatever put it there.
@@ -256,7 +221,7 @@ TEST_F(BldTest, LookupFollowsAFreshMatch) {
 }
 
 TEST_F(BldTest, RebuildAfterRawRecordsGivesTheScanResult) {
-    finished(BT_BASE, FACTION_TARNITE, 1, 1);
+    finished_bld(BT_BASE, FACTION_TARNITE, 1, 1);
     // Records written directly, as the save loader does; one id twice, first copy dead.
     const int ids[] = {40, 7, 9000, 7, -5, 123456};
     g->bld_count = 6;
@@ -281,7 +246,7 @@ TEST_F(BldTest, RebuildAfterRawRecordsGivesTheScanResult) {
 TEST_F(BldTest, LookupRecoversFromRecordsChangedWithoutARebuild) {
     // Ids changed behind the table's back on every round; the table must neither
     // fill up with leftovers nor give answers a scan would not.
-    finished(BT_BASE, FACTION_TARNITE, 60, 60);
+    finished_bld(BT_BASE, FACTION_TARNITE, 60, 60);
     for (int k = 0; k < 3 * Game::BLD_INDEX_SLOTS; k++) {
         int i = bld_spawn(g.get(), BT_WALL, FACTION_GORVAK, k % 50, 0);
         ASSERT_EQ(i, 1);
@@ -304,7 +269,7 @@ TEST_F(BldTest, LookupRecoversFromRecordsChangedWithoutARebuild) {
 
 TEST_F(BldTest, DamageLosesThreeButAtLeastOne) {
     const float cases[][2] = {{10.0f, 7.0f}, {4.0f, 1.0f}, {2.0f, 1.0f}, {-50.0f, 1.0f}, {103.0f, 100.0f}};
-    int i = finished(BT_BASE, FACTION_GORVAK, 5, 5);
+    int i = finished_bld(BT_BASE, FACTION_GORVAK, 5, 5);
     for (auto& c : cases) {
         Building& b = g->buildings[i];
         float before = b.hp;
@@ -320,7 +285,7 @@ TEST_F(BldTest, DamageLosesThreeButAtLeastOne) {
 }
 
 TEST_F(BldTest, RazingAHumanBuilding) {
-    int i = finished(BT_WARFACTORY, FACTION_TARNITE, 10, 10);
+    int i = finished_bld(BT_WARFACTORY, FACTION_TARNITE, 10, 10);
     Building& b = g->buildings[i];
     b.hp = 20.0f;
     g->cam.shake = 8;
@@ -363,7 +328,7 @@ TEST_F(BldTest, RazingAHumanBuilding) {
 }
 
 TEST_F(BldTest, RazingAnEnemyBuildingLogsNothingAndKeepsALargerShake) {
-    int i = finished(BT_TURRET, FACTION_GORVAK, 10, 10);
+    int i = finished_bld(BT_TURRET, FACTION_GORVAK, 10, 10);
     g->cam.shake = 12;
     bld_apply_damage(g.get(), &g->buildings[i], 5000.0f);
     EXPECT_EQ(g->buildings[i].dead, 1);
@@ -372,7 +337,7 @@ TEST_F(BldTest, RazingAnEnemyBuildingLogsNothingAndKeepsALargerShake) {
 }
 
 TEST_F(BldTest, SeveralRazedBuildingsAreAllRemovedByTheNextUpdate) {
-    for (int i = 0; i < 5; i++) finished(BT_WALL, FACTION_GORVAK, 3 * i, 3);
+    for (int i = 0; i < 5; i++) finished_bld(BT_WALL, FACTION_GORVAK, 3 * i, 3);
     int keep_id = g->buildings[2].id;
     for (int i : {0, 1, 3, 4}) bld_apply_damage(g.get(), &g->buildings[i], 1e6f);
     EXPECT_EQ(g->bld_count, 5);
@@ -523,7 +488,7 @@ TEST_F(BldTest, ProductionStartsOnceFinishedAndDeliversAtTheRallyPoint) {
 
 TEST_F(BldTest, ProductionTimeFollowsLogistics) {
     g->research[FACTION_TARNITE][RES_LOGISTICS] = 3;
-    int i = finished(BT_WARFACTORY, FACTION_TARNITE, 10, 10);
+    int i = finished_bld(BT_WARFACTORY, FACTION_TARNITE, 10, 10);
     g->scrap[FACTION_TARNITE] = 5000;
     bld_queue_unit(g.get(), i, UT_TANK);
     bld_update(g.get(), 12.0f / 1.36f - 0.01f);
@@ -533,7 +498,7 @@ TEST_F(BldTest, ProductionTimeFollowsLogistics) {
 }
 
 TEST_F(BldTest, FullUnitArrayLosesTheUnit) {
-    int i = finished(BT_REFINERY, FACTION_TARNITE, 10, 10);
+    int i = finished_bld(BT_REFINERY, FACTION_TARNITE, 10, 10);
     bld_queue_unit(g.get(), i, UT_HARVESTER);
     g->unit_count = MAX_UNITS;
     for (int k = 0; k < MAX_UNITS; k++) g->units[k].dead = 1;
@@ -546,7 +511,7 @@ TEST_F(BldTest, FullUnitArrayLosesTheUnit) {
 // ---------------------------------------------------------------- turrets and depots
 
 TEST_F(BldTest, TurretShootsTheNearestEnemyStrictlyInsideRange) {
-    int i = finished(BT_TURRET, FACTION_TARNITE, 20, 20);
+    int i = finished_bld(BT_TURRET, FACTION_TARNITE, 20, 20);
     const float cx = 20 * 32 + 16, cy = 20 * 32 + 16;
     put_unit(FACTION_GORVAK, cx + 200.0f, cy);        // exactly at range: ignored
     put_unit(FACTION_TARNITE, cx + 10.0f, cy);        // own side
@@ -574,7 +539,7 @@ TEST_F(BldTest, TurretShootsTheNearestEnemyStrictlyInsideRange) {
 }
 
 TEST_F(BldTest, TurretAtRangeOnlyAndUnfinishedTurretsHoldFire) {
-    int i = finished(BT_TURRET, FACTION_TARNITE, 20, 20);
+    int i = finished_bld(BT_TURRET, FACTION_TARNITE, 20, 20);
     const float cx = 20 * 32 + 16, cy = 20 * 32 + 16;
     Unit* u = put_unit(FACTION_NONE, cx + 200.0f, cy);
     bld_update(g.get(), 0.01f);
@@ -590,7 +555,7 @@ TEST_F(BldTest, TurretAtRangeOnlyAndUnfinishedTurretsHoldFire) {
 }
 
 TEST_F(BldTest, RepairDepotHealsItsOwnSideNearby) {
-    finished(BT_REPAIR, FACTION_TARNITE, 30, 30);
+    finished_bld(BT_REPAIR, FACTION_TARNITE, 30, 30);
     const float cx = 30 * 32 + 32, cy = 30 * 32 + 32;
     Unit* hurt = put_unit(FACTION_TARNITE, cx + 100.0f, cy, 50.0f);
     Unit* nearly = put_unit(FACTION_TARNITE, cx, cy, 99.0f);
@@ -609,7 +574,7 @@ TEST_F(BldTest, RepairDepotHealsItsOwnSideNearby) {
 // ---------------------------------------------------------------- research
 
 TEST_F(BldTest, ResearchRequestsAreChecked) {
-    finished(BT_LAB, FACTION_TARNITE, 10, 10);
+    finished_bld(BT_LAB, FACTION_TARNITE, 10, 10);
     EXPECT_EQ(bld_research(g.get(), FACTION_TARNITE, RES_MUNITIONS), 0);  // lab not counted yet
     bld_update(g.get(), 0.01f);
     ASSERT_EQ(g->research_labs[FACTION_TARNITE], 1);
@@ -636,7 +601,7 @@ TEST_F(BldTest, ResearchTakesEighteenSecondsPerLab) {
     for (int labs : {1, 2}) {
         SCOPED_TRACE(labs);
         SetUp();
-        for (int k = 0; k < labs; k++) finished(BT_LAB, FACTION_TARNITE, 10 + 3 * k, 10);
+        for (int k = 0; k < labs; k++) finished_bld(BT_LAB, FACTION_TARNITE, 10 + 3 * k, 10);
         bld_update(g.get(), 0.0f);
         ASSERT_EQ(bld_research(g.get(), FACTION_TARNITE, RES_MUNITIONS), 1);
         EXPECT_EQ(g->scrap[FACTION_TARNITE], 1250);
@@ -657,7 +622,7 @@ TEST_F(BldTest, ResearchTakesEighteenSecondsPerLab) {
 }
 
 TEST_F(BldTest, EnemyResearchIsNotLoggedForThePlayer) {
-    finished(BT_LAB, FACTION_GORVAK, 10, 10);
+    finished_bld(BT_LAB, FACTION_GORVAK, 10, 10);
     bld_update(g.get(), 0.0f);
     ASSERT_EQ(bld_research(g.get(), FACTION_GORVAK, RES_LOGISTICS), 1);
     bld_update(g.get(), 18.0f);
@@ -666,7 +631,7 @@ TEST_F(BldTest, EnemyResearchIsNotLoggedForThePlayer) {
 }
 
 TEST_F(BldTest, LosingTheLastLabDropsResearch) {
-    int lab = finished(BT_LAB, FACTION_TARNITE, 10, 10);
+    int lab = finished_bld(BT_LAB, FACTION_TARNITE, 10, 10);
     bld_update(g.get(), 0.0f);
     ASSERT_EQ(bld_research(g.get(), FACTION_TARNITE, RES_PLATING), 1);
     bld_update(g.get(), 9.0f);
@@ -675,7 +640,7 @@ TEST_F(BldTest, LosingTheLastLabDropsResearch) {
     bld_update(g.get(), 0.1f);
     EXPECT_EQ(g->research_topic[FACTION_TARNITE], -1);
     EXPECT_EQ(g->research_progress[FACTION_TARNITE], 0.0f);
-    finished(BT_LAB, FACTION_TARNITE, 20, 20);
+    finished_bld(BT_LAB, FACTION_TARNITE, 20, 20);
     bld_update(g.get(), 0.1f);
     EXPECT_EQ(g->research_topic[FACTION_TARNITE], -1);
     EXPECT_EQ(g->research[FACTION_TARNITE][RES_PLATING], 0);
@@ -692,8 +657,8 @@ TEST_F(BldTest, UnfinishedLabCountsFromTheUpdateAfterItFinishes) {
 }
 
 TEST_F(BldTest, ResearchTopicAtLevelThreeOrOutOfRangeIsDropped) {
-    finished(BT_LAB, FACTION_TARNITE, 10, 10);
-    finished(BT_LAB, FACTION_GORVAK, 20, 20);
+    finished_bld(BT_LAB, FACTION_TARNITE, 10, 10);
+    finished_bld(BT_LAB, FACTION_GORVAK, 20, 20);
     bld_update(g.get(), 0.0f);
     g->research_topic[FACTION_TARNITE] = RES_PLATING;
     g->research[FACTION_TARNITE][RES_PLATING] = 3;
@@ -717,8 +682,8 @@ TEST_F(BldTest, ForeignFactionValuesStayInsideThePerFactionArrays) {
             g->pop[k] = 100000;
             g->pop_cap[k] = 100000;
         }
-        finished(BT_LAB, (Faction)f, 10, 10);
-        int fac = finished(BT_WARFACTORY, (Faction)f, 20, 20);
+        finished_bld(BT_LAB, (Faction)f, 10, 10);
+        int fac = finished_bld(BT_WARFACTORY, (Faction)f, 20, 20);
         bld_spawn(g.get(), BT_REFINERY, (Faction)f, 30, 30);
         bld_queue_unit(g.get(), fac, UT_TANK);
         EXPECT_EQ(g->buildings[fac].queue_len, 0);

@@ -7,23 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "brax.h"
+#include "unit_fixture.h"
 
 namespace {
 
-// A 128 by 128 map of free wasteland, built by hand so that the tests do not
-// depend on the generator.
-struct BlankMap {
-    GameMap m{};
-    BlankMap() {
-        m.w = MAP_W;
-        m.h = MAP_H;
-        m.tiles = (Tile*)calloc(MAP_W * MAP_H, sizeof(Tile));
-        m.fog = (uint8_t*)calloc(MAP_W * MAP_H, 1);
-        for (int i = 0; i < MAP_W * MAP_H; i++) m.tiles[i].walkable = 1;
-    }
-    ~BlankMap() { map_free(&m); }
-    Tile& at(int tx, int ty) { return m.tiles[ty * m.w + tx]; }
+struct BlankMap : FlatMap {
     void set(int tx, int ty, TerrainType t, int scrap = 0) {
         Tile& tl = at(tx, ty);
         tl.terrain = (uint8_t)t;

@@ -6,21 +6,11 @@
 #include <queue>
 #include <vector>
 
-#include "brax.h"
+#include "unit_fixture.h"
 
 namespace {
 
-struct OpenMap {
-    GameMap m{};
-    OpenMap() {
-        m.w = MAP_W;
-        m.h = MAP_H;
-        m.tiles = (Tile*)calloc(MAP_W * MAP_H, sizeof(Tile));
-        m.fog = (uint8_t*)calloc(MAP_W * MAP_H, 1);
-        for (int i = 0; i < MAP_W * MAP_H; i++) m.tiles[i].walkable = 1;
-    }
-    ~OpenMap() { map_free(&m); }
-    Tile& at(int tx, int ty) { return m.tiles[ty * m.w + tx]; }
+struct OpenMap : FlatMap {
     void block(int tx, int ty, TerrainType t = T_ROCK) {
         if (tx < 0 || ty < 0 || tx >= m.w || ty >= m.h) return;
         at(tx, ty).terrain = (uint8_t)t;

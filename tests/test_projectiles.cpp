@@ -1,39 +1,13 @@
 // Projectiles (straight and lobbed, hits, trails, impacts) and particles.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-#include <memory>
-#include <vector>
-
-#include "brax.h"
+#include "unit_fixture.h"
 
 extern RNG g_prng;
 extern int g_prng_init;
 
 namespace {
 
-class ShotTest : public ::testing::Test {
+class ShotTest : public FlatMatch {
 protected:
-    std::unique_ptr<Game> g;
-    std::vector<Tile> tiles;
-    std::vector<uint8_t> fog;
-
-    void SetUp() override {
-        g = std::make_unique<Game>();
-        memset(g.get(), 0, sizeof(Game));
-        tiles.assign(MAP_W * MAP_H, Tile{T_WASTELAND, 1, 0, 0, 0});
-        fog.assign(MAP_W * MAP_H, 0);
-        g->map.w = MAP_W;
-        g->map.h = MAP_H;
-        g->map.tiles = tiles.data();
-        g->map.fog = fog.data();
-        g->bld_next_id = 1;
-        g->unit_next_id = 1;
-        g->human = FACTION_TARNITE;
-        for (int f = 0; f < 4; f++) g->research_topic[f] = -1;
-    }
-
     // A finished building; its centre is returned through cx, cy.
     Building* target_bld(int tx, int ty, float* cx, float* cy) {
         int i = bld_spawn(g.get(), BT_BASE, FACTION_GORVAK, tx, ty);
