@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -667,6 +668,128 @@ TEST_F(InputTest, DisabledResearchButtonDoesNothing) {
     ASSERT_TRUE(press_button(HUD_RESEARCH, RES_MUNITIONS));
     EXPECT_EQ(g->research_topic[g->human], -1);
     EXPECT_EQ(scrap(), 1500);
+}
+
+// ---------------------------------------------------------------- sounds
+
+// An open, paused device: the queued bytes tell which effects an action played.
+class InputSoundTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        ASSERT_EQ(audio_init(), 1) << SDL_GetError();
+        for (SDL_AudioDeviceID id = 1; id < 64; id++)
+            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) dev = id;
+        ASSERT_NE(dev, 0u);
+        SDL_PauseAudioDevice(dev, 1);
+        for (int id = 0; id < 6; id++) {
+            SDL_ClearQueuedAudio(dev);
+            audio_sfx(id);
+            bytes[id] = SDL_GetQueuedAudioSize(dev);
+        }
+        for (int id : {SFX_ORDER, SFX_CONFIRM, SFX_SELECT, SFX_REFUSED}) ASSERT_GT(bytes[id], 0u) << id;
+        SDL_ClearQueuedAudio(dev);
+    }
+    void TearDown() override {
+        audio_shutdown();
+        InputTest::TearDown();
+    }
+    void press(SDL_Keycode sym) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        input_handle(g.get(), &e);
+    }
+    SDL_AudioDeviceID dev = 0;
+    Uint32 bytes[6] = {};
+};
+
+TEST_F(InputSoundTest, EachActionPlaysItsSounds) {
+    const int wf_cost = bld_def(BT_WARFACTORY)->cost;
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<int> sfx;
+    } cases[] = {
+        {"click on an own unit", [&] { unit(UT_INFANTRY, g->human, 100, 100); left_click(100, 100); }, {SFX_SELECT}},
+        {"click on nothing", [&] { left_click(400, 400); }, {}},
+        {"click on an own building", [&] { building(BT_POWER, g->human, 5, 5); left_click(170, 170); }, {SFX_SELECT}},
+        {"box around an own unit", [&] { unit(UT_INFANTRY, g->human, 100, 100); drag(50, 50, 150, 150); },
+         {SFX_SELECT}},
+        {"empty box", [&] { drag(50, 50, 150, 150); }, {}},
+        {"minimap jump", [&] { left_click(1100, 100); }, {}},
+        {"placement", [&] { g->placing = 1; g->place_type = BT_WARFACTORY; left_click(300, 300); }, {SFX_CONFIRM}},
+        {"placement short of scrap",
+         [&] { scrap() = wf_cost - 1; g->placing = 1; g->place_type = BT_WARFACTORY; left_click(300, 300); },
+         {SFX_REFUSED}},
+        {"placement on water",
+         [&] {
+             map_tile(&g->map, 9, 9)->terrain = T_WATER;
+             g->placing = 1;
+             g->place_type = BT_WARFACTORY;
+             left_click(300, 300);
+         },
+         {SFX_REFUSED}},
+        {"placement into a full table",
+         [&] { g->bld_count = MAX_BUILDINGS; g->placing = 1; left_click(300, 300); }, {}},
+        {"right click cancels placement",
+         [&] { select({uid(unit(UT_TANK, g->human, 100, 100))}); g->placing = 1; right_click(300, 300); }, {}},
+        {"right-click order", [&] { select({uid(unit(UT_TANK, g->human, 100, 100))}); right_click(300, 300); },
+         {SFX_ORDER}},
+        {"right click with no own unit",
+         [&] { select({uid(unit(UT_TANK, g->enemy, 100, 100))}); right_click(300, 300); }, {}},
+        {"build button", [&] { left_click(20, 670); }, {SFX_SELECT}},
+        {"disabled build button", [&] { scrap() = wf_cost - 1; left_click(20, 670); }, {SFX_REFUSED}},
+        {"between buttons", [&] { left_click(105, 670); }, {}},
+        {"attack command with only harvesters",
+         [&] { select({uid(unit(UT_HARVESTER, g->human, 100, 100))}); press_button(HUD_COMMAND, CMD_ATTACK); },
+         {SFX_ORDER}},
+        {"siege ability",
+         [&] { select({uid(unit(UT_ARTILLERY, g->human, 100, 100))}); press_button(HUD_ABILITY, ABIL_SIEGE); },
+         {SFX_SELECT, SFX_SELECT}},
+        {"train at two factories",
+         [&] {
+             for (int tx : {10, 14}) g->buildings[building(BT_WARFACTORY, g->human, tx, 10)].selected = 1;
+             press_button(HUD_TRAIN, UT_TANK);
+         },
+         {SFX_CONFIRM, SFX_CONFIRM}},
+        {"A selects all", [&] { press(SDLK_a); }, {SFX_SELECT}},
+        {"A while paused", [&] { g->state = GAME_PAUSED; press(SDLK_a); }, {}},
+        {"store an empty group", [&] { SDL_SetModState(KMOD_LCTRL); press(SDLK_2); SDL_SetModState(KMOD_NONE); },
+         {SFX_SELECT}},
+        {"recall an empty group", [&] { g->group_count[2] = 0; press(SDLK_3); }, {}},
+        {"recall a group of the dead",
+         [&] { g->groups[2][0] = 4242; g->group_count[2] = 1; press(SDLK_3); }, {}},
+        {"recall a live group",
+         [&] {
+             g->groups[2][0] = uid(unit(UT_TANK, g->human, 100, 100));
+             g->group_count[2] = 1;
+             press(SDLK_3);
+         },
+         {SFX_SELECT}},
+        {"escape and space", [&] { press(SDLK_ESCAPE); press(SDLK_SPACE); press(SDLK_SPACE); }, {}},
+        {"F in the menu", [&] { g->state = GAME_MENU; press(SDLK_f); g->human = FACTION_TARNITE; }, {SFX_SELECT}},
+        {"locked mission", [&] { g->state = GAME_MENU; press(SDLK_5); }, {}},
+        {"mission start",
+         [&] {
+             g->state = GAME_MENU;
+             testing::internal::CaptureStdout();
+             press(SDLK_0);
+             testing::internal::GetCapturedStdout();
+         },
+         {SFX_CONFIRM}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_world();
+        g->state = GAME_PLAYING;
+        SDL_ClearQueuedAudio(dev);
+        c.act();
+        Uint32 want = 0;
+        for (int id : c.sfx) want += bytes[id];
+        EXPECT_EQ(SDL_GetQueuedAudioSize(dev), want);
+    }
 }
 
 }  // namespace
