@@ -788,6 +788,45 @@ TEST_F(SnapLayers, UnitFactionShadesAndFallback) {
     }
 }
 
+// Pixels that only the right row of the recipe, with its own exception, puts there.
+TEST_F(SnapLayers, RecipeExceptionsOfTheLaterKinds) {
+    const float half_pi = 1.5707963f;
+    const Rgb rim = {18, 16, 14}, F = {55, 235, 55}, panel = {45, 42, 36};
+    const struct {
+        const char* what;
+        UnitType t;
+        float heading;
+        std::vector<std::pair<std::array<int, 2>, Rgb>> px;
+    } cases[] = {
+        // Flamer row 3: a 4 by 6 box whose corner moves with the heading but never turns.
+        {"flamer panel, heading 0", UT_FLAMER, 0.0f, {{{-5, -1}, panel}, {{-6, 4}, panel}, {{-4, 0}, {70, 65, 55}}}},
+        {"flamer panel, quarter turn",
+         UT_FLAMER,
+         half_pi,
+         {{{-1, -6}, panel}, {{2, -4}, panel}, {{3, -4}, rim}, {{-4, 0}, F}}},
+        // Jeep barrels fan out from the centre instead of running parallel.
+        {"jeep barrels", UT_JEEP, 0.0f, {{{12, -1}, {40, 36, 30}}, {{12, 1}, {40, 36, 30}}, {{3, -1}, F}, {{3, 1}, F}}},
+        // Mutant arms toward +x start at fixed points below the centre.
+        {"mutant arms, quarter turn",
+         UT_MUTANT,
+         half_pi,
+         {{{1, 2}, {40, 36, 30}}, {{1, 3}, {40, 36, 30}}, {{2, 4}, {40, 36, 30}}, {{1, 4}, {50, 45, 35}}, {{1, 5}, {50, 45, 35}}}},
+        // Ravager hull box stays put while its tracks turn.
+        {"ravager hull, heading 0", UT_RAVAGER, 0.0f, {{{-17, -9}, rim}, {{17, 7}, rim}}},
+        {"ravager hull, quarter turn",
+         UT_RAVAGER,
+         half_pi,
+         {{{-17, -9}, rim}, {{17, -9}, rim}, {{17, 7}, rim}, {{18, 0}, BLACK}, {{-18, 0}, BLACK}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_->unit_count = 0;
+        add_unit(c.t, FACTION_TARNITE, 320.0f, 180.0f).heading = c.heading;
+        const Shot s = shoot();
+        for (const auto& p : c.px) EXPECT_EQ(s.at(320 + p.first[0], 180 + p.first[1]), p.second) << p.first[0] << "," << p.first[1];
+    }
+}
+
 // ---------------------------------------------------------------- HUD mock
 
 TEST_F(SnapLayers, ScrapGauge) {
