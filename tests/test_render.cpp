@@ -479,6 +479,27 @@ TEST_F(Paint, BuildingOverlaysFollowHealthConstructionAndSelection) {
     }
 }
 
+TEST_F(Paint, ConstructionStrutOnlyOnSitesTwoTilesWide) {
+    const struct {
+        BuildingType t;
+        bool strut;
+    } cases[] = {{BT_POWER, false}, {BT_WALL, false}, {BT_WARFACTORY, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        clear_buildings();
+        const int i = building(c.t, FACTION_TARNITE, 4, 4, 0.5f);
+        const Building& b = g->buildings[i];
+        // Without the body only the scaffold lands on the black ground.
+        SDL_Texture* body = g->spr.bld[b.type][b.faction];
+        g->spr.bld[b.type][b.faction] = nullptr;
+        paint(render_buildings);
+        g->spr.bld[b.type][b.faction] = body;
+        const int W = 32 * b.w;
+        // Clear of the diagonals, the frame and the progress line.
+        EXPECT_EQ(!dark(128 + W / 2, 128 + 10), c.strut);
+    }
+}
+
 TEST_F(Paint, ProductionBarShowsTheShareOfTheBuildTime) {
     const int i = building(BT_WARFACTORY, FACTION_TARNITE, 4, 4);
     Building& b = g->buildings[i];
@@ -626,6 +647,27 @@ TEST_F(Paint, ParticlesFadeOutBelowTwelvePercent) {
         paint(render_particles, Rgb{255, 255, 255});
         EXPECT_EQ(at(300, 300).r < 255, c.drawn) << c.life << "/" << c.max_life;
         EXPECT_EQ(at(304, 300).r, 255) << "a spark is 6 pixels from sx - 2";
+    }
+}
+
+TEST_F(Paint, FireShowsItsFlameAboveFortyAndItsHeartAbove65Percent) {
+    // A black fire on black ground: only the flame and the heart carry colour.
+    const struct {
+        float life;
+        bool flame, heart;
+    } cases[] = {{0.3f, false, false}, {0.5f, true, false}, {0.8f, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.life);
+        Particle& p = g->particles[0];
+        p = Particle{};
+        p.x = 300, p.y = 300;
+        p.life = c.life, p.max_life = 1.0f;
+        p.kind = PART_FIRE;
+        g->particle_count = 1;
+        paint(render_particles);
+        // Flame centre (300, 298); heart centre (301, 297).
+        EXPECT_EQ(at(300, 298).r > 60, c.flame);
+        EXPECT_EQ(at(301, 297).b > 100, c.heart);
     }
 }
 
