@@ -116,59 +116,40 @@ uint8_t g_sh = 0;
 static const int CW = 640;
 static const int CH = 360;
 
-static inline void put_px(int x, int y, SDL_Color c) {
-    uint8_t* p = (uint8_t*)(g_buf + (size_t)y * CW + x);
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
-    p[3] = 255;
+// The canvas primitives are the sprite primitives on a view of the canvas,
+// with every colour opaque; only the ring's inner bound differs.
+static Canvas canvas_view() { return Canvas{(uint8_t*)g_buf, CW, CH, CW * 4}; }
+
+static SDL_Color opaque(SDL_Color c) {
+    c.a = 255;
+    return c;
 }
 
 void canvas_px(int x, int y, SDL_Color c) {
-    if (!g_buf || x < 0 || y < 0 || x >= CW || y >= CH) return;
-    put_px(x, y, c);
+    if (!g_buf) return;
+    Canvas v = canvas_view();
+    px(&v, x, y, opaque(c));
 }
 
 void canvas_rect(int x, int y, int w, int h, SDL_Color c) {
-    if (!g_buf || w <= 0 || h <= 0) return;
-    const int64_t x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
-    const int64_t x1 = (int64_t)x + w < CW ? (int64_t)x + w : CW;
-    const int64_t y1 = (int64_t)y + h < CH ? (int64_t)y + h : CH;
-    for (int64_t yy = y0; yy < y1; yy++)
-        for (int64_t xx = x0; xx < x1; xx++) put_px((int)xx, (int)yy, c);
-}
-
-// Offsets in -r..r, limited to those that can land on the canvas.
-static void disc_span(int centre, int r, int limit, int64_t* lo, int64_t* hi) {
-    *lo = -(int64_t)r;
-    *hi = r;
-    if ((int64_t)centre + *lo < 0) *lo = -(int64_t)centre;
-    if ((int64_t)centre + *hi > limit - 1) *hi = (int64_t)limit - 1 - centre;
-}
-
-// Every offset within -r..r whose squared distance lies in [ri2, r*r], row by row.
-static void annulus(int cx, int cy, int r, int64_t ri2, SDL_Color c) {
-    if (!g_buf || r < 0) return;
-    const int64_t r2 = (int64_t)r * r;
-    int64_t ylo, yhi, xlo, xhi;
-    disc_span(cy, r, CH, &ylo, &yhi);
-    disc_span(cx, r, CW, &xlo, &xhi);
-    for (int64_t dy = ylo; dy <= yhi; dy++)
-        for (int64_t dx = xlo; dx <= xhi; dx++) {
-            const int64_t d2 = dx * dx + dy * dy;
-            if (d2 <= r2 && d2 >= ri2) put_px((int)(cx + dx), (int)(cy + dy), c);
-        }
+    if (!g_buf) return;
+    Canvas v = canvas_view();
+    fill_rect(&v, x, y, w, h, opaque(c));
 }
 
 void canvas_disc(int cx, int cy, int r, SDL_Color c) {
-    annulus(cx, cy, r, 0, c);
+    if (!g_buf) return;
+    Canvas v = canvas_view();
+    disc(&v, cx, cy, r, opaque(c));
 }
 
 void canvas_ring(int cx, int cy, int r, int t, SDL_Color c) {
+    if (!g_buf || r < 0) return;
     const int64_t ri = (int64_t)r - t > 0 ? (int64_t)r - t : 0;
     // A hole wider than the rim leaves nothing; its square could also overflow.
     if (ri > r) return;
-    annulus(cx, cy, r, ri * ri, c);
+    Canvas v = canvas_view();
+    ring(&v, cx, cy, r, (int)(r - ri), opaque(c));
 }
 
 void canvas_line(int x0, int y0, int x1, int y1, SDL_Color c) {
@@ -176,25 +157,8 @@ void canvas_line(int x0, int y0, int x1, int y1, SDL_Color c) {
     // Both ends past the same edge: no point of the line can be on the canvas.
     if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= CW && x1 >= CW) || (y0 >= CH && y1 >= CH))
         return;
-    int64_t x = x0, y = y0;
-    const int64_t dx = x1 > x0 ? (int64_t)x1 - x0 : (int64_t)x0 - x1;
-    const int64_t dy = -(y1 > y0 ? (int64_t)y1 - y0 : (int64_t)y0 - y1);
-    const int sx = x0 < x1 ? 1 : -1;
-    const int sy = y0 < y1 ? 1 : -1;
-    int64_t err = dx + dy;
-    for (;;) {
-        if (x >= 0 && y >= 0 && x < CW && y < CH) put_px((int)x, (int)y, c);
-        if (x == x1 && y == y1) break;
-        const int64_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
+    Canvas v = canvas_view();
+    line(&v, x0, y0, x1, y1, opaque(c));
 }
 
 void canvas_double(const uint32_t* canvas, uint8_t* out) {
