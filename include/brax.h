@@ -250,6 +250,8 @@ SDL_Color faction_color(Faction f);
 Faction enemy_of(Faction f);
 const char* research_name(ResearchKind k);
 int research_cost(ResearchKind k, int level);
+// Adds what a finished building of kind t gives to and takes from the power gauges.
+void bld_power_use(BuildingType t, int* supply, int* demand);
 void config_init();
 UnitRegistry* unit_card_registry();
 UnitRegistry* bld_card_registry();

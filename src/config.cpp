@@ -245,3 +245,16 @@ void config_init() {
 
 UnitRegistry* unit_card_registry() { return g_unit_cards; }
 UnitRegistry* bld_card_registry() { return g_bld_cards; }
+
+void bld_power_use(BuildingType t, int* supply, int* demand) {
+    switch (t) {
+        case BT_POWER: *supply += 100; break;
+        case BT_BASE: *demand += 20; break;
+        case BT_WARFACTORY:
+        case BT_REFINERY: *demand += 40; break;
+        case BT_TURRET: *demand += 15; break;
+        case BT_REPAIR:
+        case BT_LAB: *demand += 30; break;
+        default: *demand += 5; break;
+    }
+}

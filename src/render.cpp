@@ -652,16 +652,7 @@ void render_hud(Game* g) {
     for (int i = 0; i < nb; i++) {
         const Building& b = g->buildings[i];
         if (b.dead || b.faction != g->human || !(b.build >= 1.0f)) continue;
-        switch (b.type) {
-            case BT_POWER: supply += 100; break;
-            case BT_BASE: demand += 20; break;
-            case BT_WARFACTORY:
-            case BT_REFINERY: demand += 40; break;
-            case BT_TURRET: demand += 15; break;
-            case BT_REPAIR:
-            case BT_LAB: demand += 30; break;
-            default: demand += 5; break;
-        }
+        bld_power_use(b.type, &supply, &demand);
     }
     const int E = supply > 1 ? supply : 1;
     const float pfrac = std::min((float)E / (float)(E + demand), 1.0f);

@@ -593,16 +593,7 @@ static void paint_hud_mock(Game* g, float camx, float camy) {
         if (b->dead || b->faction != human) continue;
         hb++;
         if (!(b->build >= 1.0f)) continue;
-        switch (b->type) {
-            case BT_POWER: supply += 100; break;
-            case BT_BASE: demand += 20; break;
-            case BT_WARFACTORY:
-            case BT_REFINERY: demand += 40; break;
-            case BT_TURRET: demand += 15; break;
-            case BT_REPAIR:
-            case BT_LAB: demand += 30; break;
-            default: demand += 5; break;
-        }
+        bld_power_use(b->type, &supply, &demand);
     }
     const int ns = clamp_count(g->sel_count, MAX_SELECTION);
     for (int i = 0; i < ns; i++) {

@@ -354,3 +354,18 @@ TEST(ConfigInit, FactionQueriesOnBuiltRegistries) {
     for (size_t i = 0; i < n; ++i) EXPECT_EQ(all[i], bld_card_registry()->units[i]);
     free(all);
 }
+
+TEST(ConfigLookup, PowerUseOfEveryBuildingKind) {
+    struct Case {
+        int type;
+        int supply, demand;
+    } cases[] = {{BT_BASE, 0, 20},  {BT_WARFACTORY, 0, 40}, {BT_REFINERY, 0, 40}, {BT_POWER, 100, 0},
+                 {BT_TURRET, 0, 15}, {BT_WALL, 0, 5},        {BT_REPAIR, 0, 30},   {BT_LAB, 0, 30},
+                 {BT_NONE, 0, 5},    {99, 0, 5}};
+    for (const Case& c : cases) {
+        int supply = 1, demand = 2;  // adds to what is there
+        bld_power_use((BuildingType)c.type, &supply, &demand);
+        EXPECT_EQ(supply, 1 + c.supply) << "type " << c.type;
+        EXPECT_EQ(demand, 2 + c.demand) << "type " << c.type;
+    }
+}
