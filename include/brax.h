@@ -379,6 +379,9 @@ void unit_issue_hold(Game* g, int idx);
 void unit_ability_use(Game* g, int idx);
 void unit_select_single(Game* g, int idx, int add);
 void unit_clear_selection(Game* g);
+// Takes id out of the selection list, leaving `keep` of its entries: unit and
+// building ids share one number space, and a selected twin keeps its entry.
+void selection_drop_id(Game* g, int id, int keep);
 void unit_select_all(Game* g, Faction f);
 void unit_select_in_rect(Game* g, int x0, int y0, int x1, int y1, int add);
 void unit_update(Game* g, float dt);

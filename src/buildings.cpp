@@ -115,16 +115,9 @@ void bld_remove(Game* g, int idx) {
     Building* b = &g->buildings[idx];
     mark_footprint(g, b, 0);
     if (b->selected) {
-        if (g->sel_count > MAX_SELECTION) g->sel_count = MAX_SELECTION;
-        int i = 0;
-        while (i < g->sel_count) {
-            if (g->selection[i] == b->id) {
-                g->selection[i] = g->selection[g->sel_count - 1];
-                g->sel_count--;
-            } else {
-                i++;
-            }
-        }
+        // A selected unit may carry the same number: its entry stays.
+        const Unit* twin = unit_by_id(g, b->id);
+        selection_drop_id(g, b->id, twin && twin->selected ? 1 : 0);
     }
     // Records written behind the table's back (without a rebuild) show up
     // as entries that do not match; the table then starts afresh.

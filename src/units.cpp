@@ -534,16 +534,9 @@ void unit_remove(Game* g, int idx) {
     index_check(g);
     Unit* u = &g->units[idx];
     if (u->selected) {
-        clamp_selection(g);
-        int i = 0;
-        while (i < g->sel_count) {
-            if (g->selection[i] == u->id) {
-                g->selection[i] = g->selection[g->sel_count - 1];
-                g->sel_count--;
-            } else {
-                i++;
-            }
-        }
+        // A selected building may carry the same number: its entry stays.
+        const Building* twin = bld_by_id(g, u->id);
+        selection_drop_id(g, u->id, twin && twin->selected ? 1 : 0);
     }
     int last = live_count(g) - 1;
     // Entries that do not match mean records were written behind the table's back.
@@ -758,6 +751,20 @@ void unit_ability_use(Game* g, int idx) {
 }
 
 // ---------------------------------------------------------------- selection
+
+void selection_drop_id(Game* g, int id, int keep) {
+    clamp_selection(g);
+    int seen = 0;
+    int i = 0;
+    while (i < g->sel_count) {
+        if (g->selection[i] == id && seen++ >= keep) {
+            g->selection[i] = g->selection[g->sel_count - 1];
+            g->sel_count--;
+        } else {
+            i++;
+        }
+    }
+}
 
 void unit_clear_selection(Game* g) {
     int n = live_count(g);

@@ -640,3 +640,40 @@ TEST_F(UnitSelection, TheListHoldsAt256AndFlagsMatchIt) {
 }
 
 }  // namespace
+
+// Unit and building ids share one number space: a selected unit and a selected
+// building may carry the same id, and removing one keeps the other's entry.
+TEST_F(UnitSelection, RemovingOneOfTwoSelectedTwinsKeepsTheOthersEntry) {
+    for (int remove_unit = 0; remove_unit < 2; remove_unit++) {
+        SetUp();
+        int u = spawn(UT_TANK, FACTION_TARNITE, 100, 100);
+        int b = finished_bld(BT_POWER, FACTION_TARNITE, 20, 20);
+        ASSERT_EQ(U(u).id, g->buildings[b].id);  // both counters start at 1
+        const int id = U(u).id;
+        unit_select_single(g.get(), u, 0);
+        g->buildings[b].selected = 1;
+        g->selection[g->sel_count++] = id;
+        ASSERT_EQ(g->sel_count, 2);
+
+        if (remove_unit) {
+            U(u).dead = 1;
+            unit_remove(g.get(), u);
+        } else {
+            g->buildings[b].dead = 1;
+            bld_remove(g.get(), b);
+        }
+        ASSERT_EQ(g->sel_count, 1) << (remove_unit ? "unit removed" : "building removed");
+        EXPECT_EQ(g->selection[0], id);
+    }
+}
+
+TEST_F(UnitSelection, DroppingAnIdWithoutATwinRemovesEveryEntry) {
+    g->sel_count = 0;
+    for (int v : {7, 3, 7, 9, 7}) g->selection[g->sel_count++] = v;
+    selection_drop_id(g.get(), 7, 0);
+    ASSERT_EQ(g->sel_count, 2);
+    EXPECT_EQ(g->selection[0] + g->selection[1], 12);
+    for (int v : {7, 7}) g->selection[g->sel_count++] = v;
+    selection_drop_id(g.get(), 7, 1);
+    EXPECT_EQ(g->sel_count, 3);
+}
