@@ -410,6 +410,8 @@ struct Building {
 static_assert(sizeof(Building) == 1100, "Building record is 1100 bytes");
 
 Building* bld_by_id(Game* g, int id);
+// World point at the centre of a building's footprint.
+void bld_centre(const Building* b, float* x, float* y);
 // Rebuilds the id lookup after records were written directly (loading, tests).
 void bld_index_rebuild(Game* g);
 int bld_can_place(Game* g, BuildingType t, int tx, int ty);

@@ -21,12 +21,6 @@ void index_check(Game* g) {
     if (g->bld_index.stale(g->bld_count, g->bld_next_id)) bld_index_rebuild(g);
 }
 
-void centre_of(const Building* b, float* cx, float* cy) {
-    // Wide arithmetic so a damaged record cannot overflow.
-    *cx = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 16);
-    *cy = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 16);
-}
-
 Tile* tile_at(Game* g, int64_t tx, int64_t ty) {
     if (tx < 0 || ty < 0 || tx >= g->map.w || ty >= g->map.h) return nullptr;
     if (!g->map.tiles || !map_in_bounds(&g->map, (int)tx, (int)ty)) return nullptr;
@@ -137,7 +131,7 @@ void bld_apply_damage(Game* g, Building* b, float dmg) {
     if (eff < 1.0f) eff = 1.0f;
     b->hp -= eff;
     float cx, cy;
-    centre_of(b, &cx, &cy);
+    bld_centre(b, &cx, &cy);
     particle_burst(g, cx, cy, 2, PART_SPARK, 255, 200, 80);
     if (b->hp <= 0.0f && b->dead == 0) {
         b->dead = 1;
@@ -201,7 +195,7 @@ static void bld_step(Game* g, Building* b, float dt) {
     if (b->atk_cd > 0.0f) b->atk_cd -= dt;
 
     float cx, cy;
-    centre_of(b, &cx, &cy);
+    bld_centre(b, &cx, &cy);
 
     if (d->is_turret && b->build >= 1.0f && b->atk_cd <= 0.0f) {
         float r2 = d->range * d->range;
@@ -319,4 +313,10 @@ int bld_research(Game* g, Faction f, ResearchKind kind) {
     g->research_progress[f] = 0.0f;
     audio_sfx(SFX_CONFIRM);
     return 1;
+}
+
+void bld_centre(const Building* b, float* x, float* y) {
+    // Wide arithmetic so a damaged record cannot overflow.
+    *x = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 16);
+    *y = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 16);
 }

@@ -219,8 +219,8 @@ void stage_clash(Game* g, float px, float py, const ClashStyle& cs) {
     for (int i = 0; i < nb; i++) {
         const Building* b = &g->buildings[i];
         if (b->dead || !(b->build >= 1.0f)) continue;
-        const float bx = (float)(b->tx * 32 + b->w * 16);
-        const float by = (float)(b->ty * 32 + b->h * 16);
+        float bx, by;
+        bld_centre(b, &bx, &by);
         const float dx = bx - px, dy = by - py;
         if (dx * dx + dy * dy > cs.radius2) continue;
         const bool big = b->type == BT_BASE || b->type == BT_TURRET;
@@ -271,8 +271,8 @@ void stage_clash(Game* g, float px, float py, const ClashStyle& cs) {
     for (int i = 0; i < nb && n < cs.base_shot_cap; i++) {
         const Building* b = &g->buildings[i];
         if (b->dead || (b->type != BT_BASE && b->type != BT_TURRET)) continue;
-        const float bx = (float)(b->tx * 32 + b->w * 16);
-        const float by = (float)(b->ty * 32 + b->h * 16);
+        float bx, by;
+        bld_centre(b, &bx, &by);
         const float dx = bx - px, dy = by - py;
         if (dx * dx + dy * dy > cs.radius2) continue;
         int best = -1;

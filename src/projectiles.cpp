@@ -24,11 +24,6 @@ float particle_life(int kind) {
     return 1.4f;
 }
 
-void bld_centre(const Building* b, float* x, float* y) {
-    *x = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 16);
-    *y = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 16);
-}
-
 void curve_at(const Bullet* b, float p, float* x, float* y) {
     p = std::clamp(p, 0.0f, 1.0f);
     *x = b->ox + (b->tx - b->ox) * p;

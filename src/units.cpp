@@ -48,22 +48,23 @@ Unit* scan_by_id(Game* g, int id) {
 
 // ---------------------------------------------------------------- geometry
 
-void bld_centre(const Building* b, float* x, float* y) {
-    *x = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 16);
-    *y = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 16);
-}
-
 float sq_dist(float x0, float y0, float x1, float y1) {
     float dx = x1 - x0, dy = y1 - y0;
     return dx * dx + dy * dy;
 }
 
-// Distance from a point to a building's footprint rectangle (0 inside).
-float dist_to_rect(const Building* b, float x, float y) {
+// Point of a building's footprint rectangle nearest to (x, y).
+void nearest_on_rect(const Building* b, float x, float y, float* nx, float* ny) {
     float x0 = (float)((int64_t)b->tx * 32), x1 = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 32);
     float y0 = (float)((int64_t)b->ty * 32), y1 = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 32);
-    float nx = x < x0 ? x0 : (x > x1 ? x1 : x);
-    float ny = y < y0 ? y0 : (y > y1 ? y1 : y);
+    *nx = x < x0 ? x0 : (x > x1 ? x1 : x);
+    *ny = y < y0 ? y0 : (y > y1 ? y1 : y);
+}
+
+// Distance from a point to a building's footprint rectangle (0 inside).
+float dist_to_rect(const Building* b, float x, float y) {
+    float nx, ny;
+    nearest_on_rect(b, x, y, &nx, &ny);
     return std::sqrt(sq_dist(nx, ny, x, y));
 }
 
@@ -126,8 +127,7 @@ Building* nearest_refinery(Game* g, const Unit* u) {
             found = i;
         }
     }
-    if (found < 0) return nullptr;
-    return bld_by_id(g, g->buildings[found].id);
+    return found < 0 ? nullptr : &g->buildings[found];
 }
 
 bool find_scrap(Game* g, float x, float y, float* ox, float* oy) {
@@ -213,10 +213,8 @@ void separate(Game* g, float dt) {
         for (int j = 0; j < nb; j++) {
             const Building* b = &g->buildings[j];
             if (b->dead != 0) continue;
-            float x0 = (float)((int64_t)b->tx * 32), x1 = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 32);
-            float y0 = (float)((int64_t)b->ty * 32), y1 = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 32);
-            float nx = u->x < x0 ? x0 : (u->x > x1 ? x1 : u->x);
-            float ny = u->y < y0 ? y0 : (u->y > y1 ? y1 : u->y);
+            float nx, ny;
+            nearest_on_rect(b, u->x, u->y, &nx, &ny);
             float ex = u->x - nx, ey = u->y - ny;
             float e2 = ex * ex + ey * ey;
             if (!(e2 < r * r)) continue;
