@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // ---------------------------------------------------------------- enumerations
 
@@ -758,6 +759,24 @@ void place_showcase(Game* g, Faction human, Faction enemy);
 void engine_update(Game* g, float dt);
 void engine_check_win(Game* g);
 void print_stats(Game* g);
+
+// Worker threads for work whose parts are independent: runs job(ctx, i) once
+// for every i in [0, n), spread over the calling thread and up to
+// brax_worker_count() - 1 pool threads, and returns when every part is done.
+// A part must not call it again (a nested call runs its parts in order on the
+// caller). With one usable core everything runs in order on the caller.
+void brax_parallel_for(int n, void (*job)(void* ctx, int i), void* ctx);
+// Threads brax_parallel_for may use, the caller included (at least 1): the
+// cores this process may run on, capped at 16 and at the limit below.
+int brax_worker_count();
+// Caps the threads brax_parallel_for uses (0 = no cap); for tests that compare
+// a threaded run with one in order.
+void brax_set_worker_limit(int n);
+template <class F>
+void brax_parallel_for(int n, F&& f) {
+    using Fn = std::remove_reference_t<F>;
+    brax_parallel_for(n, [](void* c, int i) { (*static_cast<Fn*>(c))(i); }, (void*)&f);
+}
 
 // ---------------------------------------------------------------- save file
 

@@ -8,6 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <sched.h>
+#include <thread>
+#include <vector>
 
 int g_headless = 0;
 int g_auto = 0;
@@ -812,4 +818,121 @@ void place_showcase(Game* g, Faction human, Faction enemy) {
         g->wreck_head = (slot + 1) % MAX_WRECKS;
         g->wreck_count++;
     }
+}
+
+// ---------------------------------------------------------------- worker threads
+
+namespace {
+
+struct PoolJob {
+    void (*fn)(void*, int);
+    void* ctx;
+    int n;
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+};
+
+thread_local bool t_in_pool_part = false;
+
+class WorkerPool {
+public:
+    ~WorkerPool() {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    void run(PoolJob* job, int helpers) {
+        std::lock_guard<std::mutex> call(call_);
+        grow(helpers);
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            job_ = job;
+            wanted_ = helpers;
+            gen_++;
+        }
+        wake_.notify_all();
+        work(job);
+        std::unique_lock<std::mutex> lk(m_);
+        // Every part finished and no pool thread still holds the job record.
+        idle_.wait(lk, [&] { return job->done.load() == job->n && inside_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    static void work(PoolJob* job) {
+        t_in_pool_part = true;
+        for (int i = job->next.fetch_add(1); i < job->n; i = job->next.fetch_add(1)) {
+            job->fn(job->ctx, i);
+            job->done.fetch_add(1);
+        }
+        t_in_pool_part = false;
+    }
+
+    void grow(int helpers) {
+        while ((int)threads_.size() < helpers) threads_.emplace_back([this, k = (int)threads_.size()] { loop(k); });
+    }
+
+    void loop(int k) {
+        unsigned long seen = 0;
+        std::unique_lock<std::mutex> lk(m_);
+        for (;;) {
+            wake_.wait(lk, [&] { return stop_ || gen_ != seen; });
+            if (stop_) return;
+            seen = gen_;
+            if (!job_ || k >= wanted_) continue;
+            PoolJob* job = job_;
+            inside_++;
+            lk.unlock();
+            work(job);
+            lk.lock();
+            inside_--;
+            idle_.notify_all();
+        }
+    }
+
+    std::mutex call_;
+    std::mutex m_;
+    std::condition_variable wake_, idle_;
+    std::vector<std::thread> threads_;
+    PoolJob* job_ = nullptr;
+    unsigned long gen_ = 0;
+    int wanted_ = 0;
+    int inside_ = 0;
+    bool stop_ = false;
+};
+
+std::atomic<int> g_worker_limit{0};
+
+}  // namespace
+
+int brax_worker_count() {
+    int cores = 1;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+    if (cores < 1) cores = 1;
+    if (cores > 16) cores = 16;
+    const int limit = g_worker_limit.load();
+    if (limit > 0 && cores > limit) cores = limit;
+    return cores;
+}
+
+void brax_set_worker_limit(int n) { g_worker_limit.store(n > 0 ? n : 0); }
+
+void brax_parallel_for(int n, void (*job)(void* ctx, int i), void* ctx) {
+    if (n <= 0 || !job) return;
+    const int threads = brax_worker_count();
+    if (n == 1 || threads <= 1 || t_in_pool_part) {
+        for (int i = 0; i < n; i++) job(ctx, i);
+        return;
+    }
+    static WorkerPool pool;
+    PoolJob pj;
+    pj.fn = job;
+    pj.ctx = ctx;
+    pj.n = n;
+    pool.run(&pj, (threads - 1 < n - 1) ? threads - 1 : n - 1);
 }
