@@ -379,9 +379,16 @@ void unit_issue_hold(Game* g, int idx);
 void unit_ability_use(Game* g, int idx);
 void unit_select_single(Game* g, int idx, int add);
 void unit_clear_selection(Game* g);
-// Takes id out of the selection list, leaving `keep` of its entries: unit and
-// building ids share one number space, and a selected twin keeps its entry.
-void selection_drop_id(Game* g, int id, int keep);
+// Selection and control-group entries: a unit is listed by its id, a building
+// by the complement of its id (always negative). The two kinds count their ids
+// apart, so a bare number would name a unit and a building at once.
+constexpr int32_t sel_bld_entry(int32_t bld_id) { return ~bld_id; }
+// What an entry names, found by unit_by_id or bld_by_id; an entry of the other kind names nothing.
+struct Building;
+Unit* sel_unit(Game* g, int32_t entry);
+Building* sel_bld(Game* g, int32_t entry);
+// Takes every copy of an entry out of the selection list.
+void selection_drop_id(Game* g, int32_t entry);
 void unit_select_all(Game* g, Faction f);
 void unit_select_in_rect(Game* g, int x0, int y0, int x1, int y1, int add);
 void unit_update(Game* g, float dt);

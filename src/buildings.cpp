@@ -108,11 +108,7 @@ void bld_remove(Game* g, int idx) {
     index_check(g);
     Building* b = &g->buildings[idx];
     mark_footprint(g, b, 0);
-    if (b->selected) {
-        // A selected unit may carry the same number: its entry stays.
-        const Unit* twin = unit_by_id(g, b->id);
-        selection_drop_id(g, b->id, twin && twin->selected ? 1 : 0);
-    }
+    if (b->selected) selection_drop_id(g, sel_bld_entry(b->id));
     // Records written behind the table's back (without a rebuild) show up
     // as entries that do not match; the table then starts afresh.
     int last = g->bld_count - 1;

@@ -60,14 +60,19 @@ static void group_recall(Game* g, int n) {
     unit_clear_selection(g);
     const int c = clamp_count(g->group_count[n]);
     for (int i = 0; i < c; i++) {
-        const int id = g->groups[n][i];
-        Unit* u = unit_by_id(g, id);
-        if (!u || u->dead) continue;
+        const int entry = g->groups[n][i];
+        Unit* u = sel_unit(g, entry);
+        Building* b = sel_bld(g, entry);
+        const bool live = u ? !u->dead : b && !b->dead;
+        if (!live) continue;
         // The selection has room for 256 ids; a group never holds more.
         if (g->sel_count < 0) g->sel_count = 0;
         if (g->sel_count >= MAX_SELECTION) break;
-        g->selection[g->sel_count++] = id;
-        u->selected = 1;
+        g->selection[g->sel_count++] = entry;
+        if (u)
+            u->selected = 1;
+        else
+            b->selected = 1;
     }
     if (g->sel_count > 0) audio_sfx(SFX_SELECT);
 }
@@ -179,7 +184,7 @@ static int pick_unit(Game* g, float px, float py) {
 
 // The selected unit an entry names, when it is one of the player's own.
 static Unit* own_selected(Game* g, int i) {
-    Unit* u = unit_by_id(g, g->selection[i]);
+    Unit* u = sel_unit(g, g->selection[i]);
     return u && u->faction == g->human ? u : nullptr;
 }
 
@@ -387,7 +392,7 @@ static void click_select(Game* g, int x, int y, int shift) {
         if (g->sel_count < MAX_SELECTION) {
             Building* b = &g->buildings[bi];
             b->selected = 1;
-            g->selection[g->sel_count++] = b->id;
+            g->selection[g->sel_count++] = sel_bld_entry(b->id);
         }
         audio_sfx(SFX_SELECT);
         return;

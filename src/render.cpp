@@ -126,7 +126,7 @@ void hud_layout(Game* g, HudButton* out, int* n) {
     const int ns = brax_clampi(g->sel_count, 0, MAX_SELECTION);
     int own = 0, harvesters = 0, ability = 0;
     for (int i = 0; i < ns; i++) {
-        const Unit* u = unit_by_id(g, g->selection[i]);
+        const Unit* u = sel_unit(g, g->selection[i]);
         if (!u || u->faction != g->human) continue;
         own++;
         if (u->type == UT_HARVESTER) harvesters++;
@@ -660,9 +660,9 @@ void render_hud(Game* g) {
     int su = 0, sb = 0;
     const int ns = brax_clampi(g->sel_count, 0, MAX_SELECTION);
     for (int i = 0; i < ns; i++) {
-        if (unit_by_id(g, g->selection[i]))
+        if (sel_unit(g, g->selection[i]))
             su++;
-        else if (bld_by_id(g, g->selection[i]))
+        else if (sel_bld(g, g->selection[i]))
             sb++;
     }
     int foes = 0;

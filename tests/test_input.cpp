@@ -254,7 +254,7 @@ TEST_F(InputTest, ClickOnOwnBuildingSelectsIt) {
 
     unit_select_single(g.get(), u, 0);
     left_click(384 - 64, 384);  // the lower right corner is part of it
-    EXPECT_EQ(selection(), std::vector<int>{bid});
+    EXPECT_EQ(selection(), std::vector<int>{sel_bld_entry(bid)});
     EXPECT_EQ(g->buildings[b].selected, 1);
     EXPECT_EQ(U(u).selected, 0);
 
@@ -264,7 +264,7 @@ TEST_F(InputTest, ClickOnOwnBuildingSelectsIt) {
 
     shift(true);
     left_click(330 - 64, 330);
-    EXPECT_EQ(selection(), (std::vector<int>{uid(u), bid}));
+    EXPECT_EQ(selection(), (std::vector<int>{uid(u), sel_bld_entry(bid)}));
     left_click(650 - 64, 330);  // the enemy's building: nothing changes with shift
     EXPECT_EQ(g->sel_count, 2);
     shift(false);
@@ -492,7 +492,7 @@ TEST_F(InputTest, RightClickOrdersOnlyThePlayersLiveUnits) {
     const int gone = unit(UT_TANK, g->human, 200.0f, 100.0f);
     const int b = building(BT_POWER, g->human, 50, 50);
     g->units[gone].dead = 1;
-    select({uid(foreign), 4242, uid(gone), g->buildings[b].id, uid(own)});
+    select({uid(foreign), 4242, uid(gone), sel_bld_entry(g->buildings[b].id), uid(own)});
     right_click(800, 400);
     EXPECT_EQ(U(own).order, ORDER_ATTACKMOVE);
     EXPECT_EQ(U(own).dest_x, 800.0f) << "alone in the move list, at the point itself";

@@ -221,7 +221,7 @@ TEST_F(HudLayout, CommandLabels) {
 
 TEST_F(HudLayout, SelectedBuildingWithoutOwnUnitsGivesNoAbility) {
     building(BT_WARFACTORY, FACTION_TARNITE, true);
-    g->selection[g->sel_count++] = g->buildings[0].id + 5000;
+    g->selection[g->sel_count++] = sel_bld_entry(g->buildings[0].id);
     for (const HudButton& b : layout()) {
         EXPECT_NE(b.kind, HUD_ABILITY);
         EXPECT_NE(b.kind, HUD_COMMAND);
@@ -764,11 +764,10 @@ TEST_F(Paint, SelectionSlotsShowUnitsThenBuildings) {
         clear_buildings();
         for (int k = 0; k < c.units; k++)
             g->selection[g->sel_count++] = g->units[spawn(UT_INFANTRY, FACTION_TARNITE, 100 + 10 * k, 100)].id;
+        // Building ids count apart from unit ids: the buildings carry the numbers of the first units.
         for (int k = 0; k < c.blds; k++)
-            g->selection[g->sel_count++] = g->buildings[building(BT_WALL, FACTION_TARNITE, 10 + k, 10)].id + 1000;
-        // Building ids counted separately from unit ids: make them distinct from the unit ids.
-        for (int k = 0; k < c.blds; k++) g->buildings[k].id += 1000;
-        bld_index_rebuild(g.get());
+            g->selection[g->sel_count++] =
+                sel_bld_entry(g->buildings[building(BT_WALL, FACTION_TARNITE, 10 + k, 10)].id);
         paint(render_hud);
         int slots = 0, um = 0, bm = 0;
         for (int l = 0; l < 12; l++) {

@@ -1,0 +1,338 @@
+// What a new player meets in the first minutes: buildings and units that carry
+// the same id, buttons in every row, clicks while placing, control-group keys,
+// held keys, the shake of a paused picture, briefings that fit the window, the
+// menu after the last mission, the production bar and sound that keeps time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brax.h"
+#include "unit_fixture.h"
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
+// A software renderer over a 1280 x 720 surface whose pixels the tests read back.
+struct Canvas1280 {
+    SDL_Surface* surf = nullptr;
+    std::vector<uint8_t> px;
+
+    SDL_Renderer* open() {
+        surf = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ABGR8888);
+        if (!surf) return nullptr;
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
+        if (r) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        return r;
+    }
+    void close(SDL_Renderer* r) {
+        if (r) SDL_DestroyRenderer(r);
+        if (surf) SDL_FreeSurface(surf);
+        surf = nullptr;
+    }
+    void read(SDL_Renderer* r) {
+        px.assign((size_t)1280 * 720 * 4, 0);
+        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), 1280 * 4);
+    }
+    Rgb at(int x, int y) const {
+        const uint8_t* p = &px[((size_t)y * 1280 + x) * 4];
+        return Rgb{p[0], p[1], p[2]};
+    }
+    int count_brighter(int x0, int y0, int x1, int y1, int level) const {
+        int n = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                const Rgb c = at(x, y);
+                if (std::max({c.r, c.g, c.b}) > level) n++;
+            }
+        return n;
+    }
+};
+
+Rgb faction_rgb(Faction f) {
+    const SDL_Color c = faction_color(f);
+    return Rgb{c.r, c.g, c.b};
+}
+
+// A flat match driven through input_handle: ids of both kinds count from 1, so
+// the first unit and the first building carry the same number.
+class PlayerInput : public FlatMatch {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        FlatMatch::SetUp();
+        g->state = GAME_PLAYING;
+        g->enemy = FACTION_GORVAK;
+        g->map.spawn_x[FACTION_GORVAK] = 100;
+        g->map.spawn_y[FACTION_GORVAK] = 100;
+        give_scrap(100000);
+        SDL_SetModState(KMOD_NONE);
+    }
+    void TearDown() override {
+        key(SDL_KEYUP, SDLK_UNKNOWN, SDL_SCANCODE_LSHIFT);  // the held-key table lives for the whole run
+        SDL_SetModState(KMOD_NONE);
+        FlatMatch::TearDown();
+    }
+
+    void key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc = SDL_SCANCODE_UNKNOWN, Uint16 mod = KMOD_NONE,
+             Uint8 repeat = 0) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = mod;
+        e.key.repeat = repeat;
+        input_handle(g.get(), &e);
+    }
+    void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+        key(SDL_KEYDOWN, sym, SDL_SCANCODE_UNKNOWN, mod, repeat);
+    }
+    void shift(bool held) { key(held ? SDL_KEYDOWN : SDL_KEYUP, SDLK_UNKNOWN, SDL_SCANCODE_LSHIFT); }
+    void mouse(Uint32 type, int button, int x, int y) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = type;
+        e.button.button = (Uint8)button;
+        e.button.x = x;
+        e.button.y = y;
+        input_handle(g.get(), &e);
+    }
+    void left_click(int x, int y) {
+        mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+        mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+    }
+    void right_click(int x, int y) { mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, x, y); }
+
+    int unit(UnitType t, Faction f, float x, float y) {
+        const int i = unit_spawn(g.get(), t, f, x, y);
+        EXPECT_GE(i, 0);
+        return i;
+    }
+    Unit& U(int i) { return g->units[i]; }
+    Building& B(int i) { return g->buildings[i]; }
+    // Window point over the middle of a building (the camera stays at the origin).
+    int bx(int i) const { return g->buildings[i].tx * 32 + 32 * g->buildings[i].w / 2; }
+    int by(int i) const { return g->buildings[i].ty * 32 + 32 * g->buildings[i].h / 2; }
+
+    std::vector<HudButton> layout() {
+        HudButton b[HUD_MAX_BUTTONS];
+        int n = 0;
+        hud_layout(g.get(), b, &n);
+        return std::vector<HudButton>(b, b + n);
+    }
+    int count_kind(int kind) {
+        int n = 0;
+        for (const HudButton& b : layout()) n += b.kind == kind;
+        return n;
+    }
+    bool click_button(int kind, int id) {
+        for (const HudButton& b : layout())
+            if (b.kind == kind && b.id == id) {
+                left_click(b.x + b.w / 2, b.y + b.h / 2);
+                return true;
+            }
+        return false;
+    }
+    int queued_units() {
+        int n = 0;
+        for (int i = 0; i < g->bld_count; i++) n += g->buildings[i].queue_len;
+        return n;
+    }
+
+    // The status bar's selection slots as drawn: 'U' a unit mark, 'B' a building mark, '.' an empty slot.
+    std::string status_slots() {
+        Canvas1280 c;
+        SDL_Renderer* r = c.open();
+        EXPECT_NE(r, nullptr);
+        if (!r) return "?";
+        SDL_Renderer* old = g->ren;
+        g->ren = r;
+        render_hud(g.get());
+        c.read(r);
+        g->ren = old;
+        c.close(r);
+        const Rgb me = faction_rgb(g->human), slot = {28, 32, 28};
+        std::string s;
+        for (int l = 0; l < 10; l++) {
+            const int X = 47 + 28 * l;
+            if (c.at(X - 5, 688) == slot && c.at(X - 1, 692) == me)
+                s += 'B';
+            else if (c.at(X - 5, 688) == slot && c.at(X, 693) == me)
+                s += 'U';
+            else if (c.at(X - 5, 688) == slot)
+                s += '.';
+        }
+        return s;
+    }
+};
+
+// ---------------------------------------------------------------- a building and a unit with the same id
+
+TEST_F(PlayerInput, ClickOnTheWarFactoryOfMissionZeroSelectsTheFactoryOnly) {
+    g_headless = 1;
+    g_auto = 0;
+    std::unique_ptr<Game> m(new Game());
+    engine_init(m.get());
+    testing::internal::CaptureStdout();
+    engine_setup_match(m.get(), 0);
+    testing::internal::GetCapturedStdout();
+    std::swap(g, m);
+    unit_clear_selection(g.get());
+
+    int wf = -1;
+    for (int i = 0; i < g->bld_count; i++)
+        if (B(i).faction == g->human && B(i).type == BT_WARFACTORY && !B(i).dead) wf = i;
+    ASSERT_GE(wf, 0);
+    Unit* twin = unit_by_id(g.get(), B(wf).id);
+    ASSERT_NE(twin, nullptr) << "the opening gives the factory's number to a unit as well";
+    twin->order = ORDER_NONE;
+    const float twin_x = twin->x, twin_y = twin->y;
+
+    // A point of the factory only, with no unit within 18 pixels, shown at window (400, 300).
+    float px = -1, py = -1;
+    for (int y = 0; y <= 32 * B(wf).h && px < 0; y += 2)
+        for (int x = 0; x <= 32 * B(wf).w && px < 0; x += 2) {
+            const float wx = (float)(B(wf).tx * 32 + x), wy = (float)(B(wf).ty * 32 + y);
+            bool clear = pick_building(g.get(), wx, wy) == wf;
+            for (int k = 0; k < g->unit_count; k++) {
+                const float dx = g->units[k].x - wx, dy = g->units[k].y - wy;
+                if (!g->units[k].dead && dx * dx + dy * dy < 324.0f) clear = false;
+            }
+            if (clear) px = wx, py = wy;
+        }
+    ASSERT_GE(px, 0.0f) << "no free point on the factory";
+    g->cam.x = px - 400.0f;
+    g->cam.y = py - 300.0f;
+    left_click(400, 300);
+
+    EXPECT_EQ(B(wf).selected, 1);
+    EXPECT_EQ(g->sel_count, 1);
+    for (int k = 0; k < g->unit_count; k++) EXPECT_EQ(g->units[k].selected, 0) << "unit " << k;
+    EXPECT_EQ(count_kind(HUD_COMMAND), 0);
+    EXPECT_EQ(count_kind(HUD_ABILITY), 0);
+    EXPECT_GT(count_kind(HUD_TRAIN), 0);
+    EXPECT_EQ(status_slots(), "B") << "Sel 0U/1B";
+
+    right_click(400, 200);
+    twin = unit_by_id(g.get(), B(wf).id);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->order, ORDER_NONE) << "the factory's number does not order its twin";
+    EXPECT_EQ(twin->x, twin_x);
+    EXPECT_EQ(twin->y, twin_y);
+
+    std::swap(g, m);
+    engine_shutdown(m.get());
+}
+
+TEST_F(PlayerInput, MixedSelectionOrdersCommandsAndCountsByKind) {
+    const int twin = unit(UT_ARTILLERY, g->human, 2000.0f, 2000.0f);  // id 1, siege-capable
+    const int real = unit(UT_INFANTRY, g->human, 100.0f, 100.0f);     // id 2, no ability
+    const int wf = finished_bld(BT_WARFACTORY, g->human, 10, 10);      // id 1
+    ASSERT_EQ(U(twin).id, B(wf).id);
+    left_click(100, 100);
+    shift(true);
+    left_click(bx(wf), by(wf));
+    shift(false);
+    ASSERT_EQ(g->sel_count, 2);
+    EXPECT_EQ(U(real).selected, 1);
+    EXPECT_EQ(B(wf).selected, 1);
+    EXPECT_EQ(U(twin).selected, 0);
+
+    EXPECT_EQ(status_slots(), "UB") << "Sel 1U/1B";
+    EXPECT_EQ(count_kind(HUD_COMMAND), 3) << "Stop, Attack, Hold for the infantry";
+    EXPECT_EQ(count_kind(HUD_ABILITY), 0) << "the twin's siege is not offered";
+
+    U(twin).order = ORDER_MOVE;
+    ASSERT_TRUE(click_button(HUD_COMMAND, CMD_STOP));
+    EXPECT_EQ(U(real).order, ORDER_STOP);
+    EXPECT_EQ(U(twin).order, ORDER_MOVE) << "Stop reaches the selected unit only";
+    ASSERT_TRUE(click_button(HUD_COMMAND, CMD_ATTACK));
+    EXPECT_EQ(U(real).order, ORDER_ATTACKMOVE);
+    EXPECT_EQ(U(twin).order, ORDER_MOVE);
+
+    U(twin).order = ORDER_NONE;
+    right_click(500, 300);
+    EXPECT_EQ(U(real).order, ORDER_ATTACKMOVE);
+    EXPECT_EQ(U(real).dest_x, 500.0f) << "alone in the move list";
+    EXPECT_EQ(U(twin).order, ORDER_NONE);
+
+    // Only the building left: a right click orders nobody.
+    left_click(bx(wf), by(wf));
+    ASSERT_EQ(g->sel_count, 1);
+    U(real).order = ORDER_NONE;
+    right_click(600, 300);
+    EXPECT_EQ(U(real).order, ORDER_NONE);
+    EXPECT_EQ(U(twin).order, ORDER_NONE);
+    EXPECT_EQ(status_slots(), "B");
+}
+
+TEST_F(PlayerInput, GroupStoredWithABuildingRecallsThatBuilding) {
+    const int twin = unit(UT_TANK, g->human, 2000.0f, 2000.0f);
+    const int wf = finished_bld(BT_WARFACTORY, g->human, 10, 10);
+    ASSERT_EQ(U(twin).id, B(wf).id);
+    left_click(bx(wf), by(wf));
+    SDL_SetModState(KMOD_LCTRL);  // either way of reading Ctrl sees it held
+    press(SDLK_1, KMOD_LCTRL);
+    SDL_SetModState(KMOD_NONE);
+    ASSERT_EQ(g->group_count[0], 1);
+    left_click(700, 500);  // open ground: the selection empties
+    ASSERT_EQ(g->sel_count, 0);
+    ASSERT_EQ(B(wf).selected, 0);
+
+    press(SDLK_1);
+    EXPECT_EQ(g->sel_count, 1);
+    EXPECT_EQ(B(wf).selected, 1);
+    EXPECT_EQ(U(twin).selected, 0);
+    EXPECT_EQ(count_kind(HUD_COMMAND), 0);
+    EXPECT_EQ(status_slots(), "B");
+
+    // Once the factory is gone the group gives nothing, and never its twin.
+    B(wf).dead = 1;
+    bld_remove(g.get(), wf);
+    EXPECT_EQ(g->sel_count, 0);
+    press(SDLK_1);
+    EXPECT_EQ(g->sel_count, 0);
+    EXPECT_EQ(U(twin).selected, 0);
+    EXPECT_EQ(g->group_count[0], 1) << "the group keeps its entry";
+}
+
+TEST_F(PlayerInput, RemovingOneOfTwinsDropsItsOwnEntryOnly) {
+    for (bool remove_unit : {true, false}) {
+        SCOPED_TRACE(remove_unit ? "unit removed" : "building removed");
+        SetUp();
+        const int twin = unit(UT_TANK, g->human, 100.0f, 100.0f);
+        const int wf = finished_bld(BT_WARFACTORY, g->human, 10, 10);
+        ASSERT_EQ(U(twin).id, B(wf).id);
+        left_click(100, 100);
+        shift(true);
+        left_click(bx(wf), by(wf));
+        shift(false);
+        ASSERT_EQ(status_slots(), "UB");
+        if (remove_unit) {
+            U(twin).dead = 1;
+            unit_remove(g.get(), twin);
+            EXPECT_EQ(status_slots(), "B");
+            EXPECT_EQ(B(wf).selected, 1);
+        } else {
+            B(wf).dead = 1;
+            bld_remove(g.get(), wf);
+            EXPECT_EQ(status_slots(), "U");
+            EXPECT_EQ(U(twin).selected, 1);
+            EXPECT_EQ(count_kind(HUD_COMMAND), 3);
+        }
+        EXPECT_EQ(g->sel_count, 1);
+    }
+}
+
+}  // namespace
