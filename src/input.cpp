@@ -294,17 +294,26 @@ static void train(Game* g, int type) {
     }
 }
 
-void handle_hud_click(Game* g, int sx, int sy) {
+// The first button of the current layout whose rectangle holds the window point (edges included).
+static bool hud_button_at(Game* g, int sx, int sy, HudButton* out) {
     HudButton buttons[HUD_MAX_BUTTONS];
     int n = 0;
     hud_layout(g, buttons, &n);
     if (n > HUD_MAX_BUTTONS) n = HUD_MAX_BUTTONS;
-    const HudButton* hit = nullptr;
-    for (int i = 0; i < n && !hit; i++) {
+    for (int i = 0; i < n; i++) {
         const HudButton& b = buttons[i];
-        if (sx >= b.x && sx <= b.x + b.w && sy >= b.y && sy <= b.y + b.h) hit = &b;
+        if (sx >= b.x && sx <= b.x + b.w && sy >= b.y && sy <= b.y + b.h) {
+            *out = b;
+            return true;
+        }
     }
-    if (!hit) return;
+    return false;
+}
+
+void handle_hud_click(Game* g, int sx, int sy) {
+    HudButton button;
+    if (!hud_button_at(g, sx, sy, &button)) return;
+    const HudButton* hit = &button;
     if (!hit->enabled) {
         audio_sfx(SFX_REFUSED);
         return;
@@ -353,7 +362,12 @@ static void try_place(Game* g, int x, int y) {
 }
 
 static void left_down(Game* g, int x, int y) {
-    if (g->placing) {
+    HudButton button;
+    // Every drawn button takes its clicks, in placement mode too and in rows
+    // stacked above the panel's top edge.
+    if (hud_button_at(g, x, y, &button)) {
+        handle_hud_click(g, x, y);
+    } else if (g->placing) {
         try_place(g, x, y);
     } else if (y > 580) {
         handle_hud_click(g, x, y);

@@ -335,4 +335,86 @@ TEST_F(PlayerInput, RemovingOneOfTwinsDropsItsOwnEntryOnly) {
     }
 }
 
+// ---------------------------------------------------------------- buttons in every row
+
+TEST_F(PlayerInput, EveryDrawnButtonTakesItsClick) {
+    const int f1 = finished_bld(BT_WARFACTORY, g->human, 10, 10);
+    const int f2 = finished_bld(BT_WARFACTORY, g->human, 14, 10);
+    const int lab = finished_bld(BT_LAB, g->human, 18, 10);
+    g->research_labs[g->human] = 1;
+    for (int i : {f1, f2, lab}) B(i).selected = 1;
+    const std::vector<HudButton> all = layout();
+    int above = 0;
+    for (const HudButton& b : all) {
+        SCOPED_TRACE(::testing::Message() << "button " << b.label << " at " << b.x << "," << b.y);
+        g->research_topic[g->human] = -1;
+        give_scrap(100000);
+        const int queued = queued_units();
+        mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, b.x + b.w / 2, b.y + b.h / 2);
+        EXPECT_EQ(g->dragging, 0);
+        mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, b.x + b.w / 2, b.y + b.h / 2);
+        for (int i : {f1, f2, lab}) EXPECT_EQ(B(i).selected, 1) << "the selection stays";
+        if (b.kind == HUD_TRAIN) {
+            EXPECT_GT(queued_units(), queued);
+        } else if (b.kind == HUD_RESEARCH) {
+            EXPECT_EQ(g->research_topic[g->human], b.id);
+        } else if (b.kind == HUD_BUILD) {
+            EXPECT_EQ(g->placing, 1);
+        }
+        g->placing = 0;
+        if (b.y + b.h / 2 <= 580) above++;
+    }
+    EXPECT_GE(above, 4) << "the layout must reach above the panel's edge";
+
+    // Between two buttons of a row above the panel the map still takes the press.
+    int row_y = 0;
+    for (const HudButton& b : all) row_y = std::max(row_y, b.y < 580 ? b.y : 0);
+    ASSERT_GT(row_y, 0);
+    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 12 + 92 + 3, row_y + 10);
+    EXPECT_EQ(g->dragging, 1);
+    mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 12 + 92 + 3, row_y + 10);
+}
+
+// ---------------------------------------------------------------- buttons while placing
+
+TEST_F(PlayerInput, ButtonClicksWhilePlacingActAsButtons) {
+    const BuildingType kinds[] = {BT_WARFACTORY, BT_REFINERY, BT_POWER, BT_LAB, BT_REPAIR, BT_TURRET, BT_WALL};
+    g->placing = 1;
+    g->place_type = BT_WALL;
+    for (BuildingType t : kinds) {
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(click_button(HUD_BUILD, t));
+        EXPECT_EQ(g->place_type, t) << "the build button switches the building";
+        EXPECT_EQ(g->placing, 1);
+        EXPECT_EQ(g->bld_count, 0) << "nothing placed under the panel";
+        EXPECT_EQ(g->scrap[g->human], 100000) << "nothing paid";
+    }
+
+    const int wf = finished_bld(BT_WARFACTORY, g->human, 60, 10);
+    B(wf).selected = 1;
+    g->place_type = BT_POWER;
+    ASSERT_TRUE(click_button(HUD_TRAIN, UT_TANK));
+    EXPECT_EQ(B(wf).queue_len, 1) << "a train button queues";
+    EXPECT_EQ(g->bld_count, 1);
+    EXPECT_EQ(g->scrap[g->human], 100000 - unit_def(UT_TANK, g->human)->cost);
+    EXPECT_EQ(g->placing, 1);
+
+    // Disabled button: refused, still nothing placed.
+    give_scrap(0);
+    ASSERT_TRUE(click_button(HUD_BUILD, BT_WARFACTORY));
+    EXPECT_EQ(g->place_type, BT_POWER);
+    EXPECT_EQ(g->bld_count, 1);
+
+    // The panel between the buttons still places on the map behind it.
+    give_scrap(100000);
+    g->place_type = BT_WALL;
+    left_click(12 + 92 + 3, 670);
+    ASSERT_EQ(g->bld_count, 2);
+    EXPECT_EQ(B(1).type, BT_WALL);
+    EXPECT_EQ(B(1).tx, (12 + 92 + 3) / 32);
+    EXPECT_EQ(B(1).ty, 670 / 32);
+    EXPECT_EQ(g->placing, 0);
+    EXPECT_EQ(g->scrap[g->human], 100000 - bld_def(BT_WALL)->cost);
+}
+
 }  // namespace
