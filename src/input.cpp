@@ -22,13 +22,14 @@ static void start_mission(Game* g, int m) {
     audio_sfx(SFX_CONFIRM);
 }
 
-static void menu_key(Game* g, SDL_Keycode sym) {
+static void menu_key(Game* g, SDL_Keycode sym, bool repeat) {
     const int count = mission_count();
     if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
         start_mission(g, g->menu_sel);
     } else if (sym >= SDLK_0 && sym <= SDLK_9) {
         start_mission(g, (int)(sym - SDLK_0));
     } else if (sym == SDLK_f) {
+        if (repeat) return;  // one faction step per press, however long F is held
         g->human = g->human == FACTION_TARNITE  ? FACTION_GORVAK
                    : g->human == FACTION_GORVAK ? FACTION_COGLINE
                                                 : FACTION_TARNITE;
@@ -77,7 +78,7 @@ static void group_recall(Game* g, int n) {
     if (g->sel_count > 0) audio_sfx(SFX_SELECT);
 }
 
-static void match_key(Game* g, SDL_Keycode sym) {
+static void match_key(Game* g, SDL_Keycode sym, Uint16 mod, bool repeat) {
     if (sym == SDLK_a) {
         if (g->state == GAME_PLAYING) {
             unit_select_all(g, g->human);
@@ -87,7 +88,8 @@ static void match_key(Game* g, SDL_Keycode sym) {
     }
     if (sym >= SDLK_1 && sym <= SDLK_9 && g->state == GAME_PLAYING) {
         const int n = (int)(sym - SDLK_1);
-        if (SDL_GetModState() & (KMOD_LCTRL | KMOD_RCTRL))
+        // Ctrl as it was when the key went down: it may be up again by the time the event is handled.
+        if (mod & (KMOD_LCTRL | KMOD_RCTRL))
             group_store(g, n);
         else
             group_recall(g, n);
@@ -98,6 +100,7 @@ static void match_key(Game* g, SDL_Keycode sym) {
     } else if (sym == SDLK_F5) {
         save_game(g, "savegame.brax");
     } else if (sym == SDLK_SPACE) {
+        if (repeat) return;  // a held Space pauses once
         if (g->state == GAME_PAUSED)
             g->state = GAME_PLAYING;
         else if (g->state == GAME_PLAYING)
@@ -116,15 +119,16 @@ static int scancode_of(const SDL_KeyboardEvent* k) {
 static void key_down(Game* g, const SDL_KeyboardEvent* k) {
     set_key(scancode_of(k), 1);
     const SDL_Keycode sym = k->keysym.sym;
+    const bool repeat = k->repeat != 0;
     if (g->state == GAME_MENU) {
-        menu_key(g, sym);
+        menu_key(g, sym, repeat);
         return;
     }
     if ((g->state == GAME_WON || g->state == GAME_LOST) && sym == SDLK_m) {
         g->state = GAME_MENU;
         return;
     }
-    match_key(g, sym);
+    match_key(g, sym, k->keysym.mod, repeat);
 }
 
 // ---------------------------------------------------------------- mouse

@@ -694,11 +694,12 @@ protected:
         audio_shutdown();
         InputTest::TearDown();
     }
-    void press(SDL_Keycode sym) {
+    void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
         SDL_Event e;
         SDL_zero(e);
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
         input_handle(g.get(), &e);
     }
     SDL_AudioDeviceID dev = 0;
@@ -756,8 +757,7 @@ TEST_F(InputSoundTest, EachActionPlaysItsSounds) {
          {SFX_CONFIRM, SFX_CONFIRM}},
         {"A selects all", [&] { press(SDLK_a); }, {SFX_SELECT}},
         {"A while paused", [&] { g->state = GAME_PAUSED; press(SDLK_a); }, {}},
-        {"store an empty group", [&] { SDL_SetModState(KMOD_LCTRL); press(SDLK_2); SDL_SetModState(KMOD_NONE); },
-         {SFX_SELECT}},
+        {"store an empty group", [&] { press(SDLK_2, KMOD_LCTRL); }, {SFX_SELECT}},
         {"recall an empty group", [&] { g->group_count[2] = 0; press(SDLK_3); }, {}},
         {"recall a group of the dead",
          [&] { g->groups[2][0] = 4242; g->group_count[2] = 1; press(SDLK_3); }, {}},

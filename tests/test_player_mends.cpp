@@ -417,4 +417,61 @@ TEST_F(PlayerInput, ButtonClicksWhilePlacingActAsButtons) {
     EXPECT_EQ(g->scrap[g->human], 100000 - bld_def(BT_WALL)->cost);
 }
 
+// ---------------------------------------------------------------- control-group keys
+
+TEST_F(PlayerInput, CtrlIsReadFromTheKeyEvent) {
+    const int a = unit(UT_TANK, g->human, 100.0f, 100.0f);
+    const int b = unit(UT_TANK, g->human, 140.0f, 100.0f);
+    const int c = unit(UT_TANK, g->human, 180.0f, 100.0f);
+    for (Uint16 ctrl : {(Uint16)KMOD_LCTRL, (Uint16)KMOD_RCTRL, (Uint16)(KMOD_LCTRL | KMOD_LSHIFT)}) {
+        SCOPED_TRACE(ctrl);
+        g->group_count[0] = 0;
+        unit_select_single(g.get(), a, 0);
+        unit_select_single(g.get(), b, 1);
+        // A quick Ctrl+1: Ctrl is up again when the event is handled.
+        SDL_SetModState(KMOD_NONE);
+        press(SDLK_1, ctrl);
+        ASSERT_EQ(g->group_count[0], 2);
+        EXPECT_EQ(g->groups[0][0], U(a).id);
+        EXPECT_EQ(g->groups[0][1], U(b).id);
+
+        // Ctrl pressed only after the digit: a recall.
+        unit_select_single(g.get(), c, 0);
+        SDL_SetModState(KMOD_LCTRL);
+        press(SDLK_1, KMOD_NONE);
+        SDL_SetModState(KMOD_NONE);
+        EXPECT_EQ(g->group_count[0], 2) << "the group is not overwritten";
+        ASSERT_EQ(g->sel_count, 2);
+        EXPECT_EQ(U(a).selected + U(b).selected, 2);
+        EXPECT_EQ(U(c).selected, 0);
+    }
+}
+
+// ---------------------------------------------------------------- held keys
+
+TEST_F(PlayerInput, HeldSpaceAndFActOnceOtherKeysRepeat) {
+    press(SDLK_SPACE);
+    EXPECT_EQ(g->state, GAME_PAUSED);
+    for (int k = 0; k < 5; k++) press(SDLK_SPACE, KMOD_NONE, 1);
+    EXPECT_EQ(g->state, GAME_PAUSED) << "repeats of a held Space change nothing";
+    press(SDLK_SPACE);
+    EXPECT_EQ(g->state, GAME_PLAYING) << "the next press resumes";
+
+    g->state = GAME_MENU;
+    g->human = FACTION_TARNITE;
+    press(SDLK_f);
+    EXPECT_EQ(g->human, FACTION_GORVAK);
+    for (int k = 0; k < 4; k++) press(SDLK_f, KMOD_NONE, 1);
+    EXPECT_EQ(g->human, FACTION_GORVAK) << "one faction step per press of F";
+    press(SDLK_f);
+    EXPECT_EQ(g->human, FACTION_COGLINE);
+
+    g->menu_sel = 0;
+    press(SDLK_DOWN);
+    for (int k = 0; k < 3; k++) press(SDLK_DOWN, KMOD_NONE, 1);
+    EXPECT_EQ(g->menu_sel, 4) << "Down keeps scrolling while held";
+    for (int k = 0; k < 2; k++) press(SDLK_UP, KMOD_NONE, 1);
+    EXPECT_EQ(g->menu_sel, 2) << "Up too";
+}
+
 }  // namespace
