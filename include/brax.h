@@ -764,6 +764,9 @@ void place_start(Game* g, Faction f);
 void place_showcase(Game* g, Faction human, Faction enemy);
 void engine_update(Game* g, float dt);
 void engine_check_win(Game* g);
+// Mission-menu row to highlight after a mission was won: the next mission when there is one and it is
+// unlocked, else the won mission itself; always a row of the menu.
+int engine_menu_row_after_win(int mission, int unlocked);
 void print_stats(Game* g);
 
 // ---------------------------------------------------------------- save file

@@ -474,4 +474,34 @@ TEST_F(PlayerInput, HeldSpaceAndFActOnceOtherKeysRepeat) {
     EXPECT_EQ(g->menu_sel, 2) << "Up too";
 }
 
+// ---------------------------------------------------------------- the menu after a win
+
+TEST(PlayerMenu, HighlightAfterAWinIsAlwaysAMission) {
+    ASSERT_EQ(mission_count(), 13);
+    const struct {
+        int mission, unlocked, row;
+    } cases[] = {
+        {0, 2, 1}, {5, 7, 6}, {5, 13, 6}, {11, 13, 12}, {12, 14, 12}, {12, 13, 12}, {4, 4, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine_menu_row_after_win(c.mission, c.unlocked), c.row) << c.mission << " of " << c.unlocked;
+}
+
+TEST_F(PlayerInput, EnterAfterTheLastMissionStartsTheHighlightedMission) {
+    g_headless = 1;
+    std::unique_ptr<Game> m(new Game());
+    engine_init(m.get());
+    m->state = GAME_MENU;
+    m->unlocked = 14;  // what winning mission 12 leaves
+    m->menu_sel = engine_menu_row_after_win(12, m->unlocked);
+    std::swap(g, m);
+    testing::internal::CaptureStdout();
+    press(SDLK_RETURN);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g->state, GAME_PLAYING);
+    EXPECT_EQ(g->mission, 12);
+    std::swap(g, m);
+    engine_shutdown(m.get());
+}
+
 }  // namespace
