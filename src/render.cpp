@@ -887,7 +887,10 @@ void render_frame(Game* g) {
     }
     float dx = 0.0f, dy = 0.0f;
     const int shake = g->cam.shake;
-    if (shake >= 1) {
+    // Only a running match shakes the picture: the shake decays only in play, so a
+    // paused or finished match would shake for ever.
+    const bool shaking = shake >= 1 && g->state == GAME_PLAYING;
+    if (shaking) {
         const int r1 = rand();
         dx = (float)((r1 % 21) - 10) / 10.0f * (float)shake;
         const int r2 = rand();
@@ -909,7 +912,7 @@ void render_frame(Game* g) {
     render_minimap(g);
     render_log(g);
     SDL_RenderPresent(g->ren);
-    if (shake >= 1) {
+    if (shaking) {
         g->cam.x -= dx;
         g->cam.y -= dy;
     }

@@ -504,4 +504,74 @@ TEST_F(PlayerInput, EnterAfterTheLastMissionStartsTheHighlightedMission) {
     engine_shutdown(m.get());
 }
 
+// ---------------------------------------------------------------- drawing: shake, production bar, briefing
+
+// A flat match fully in view, drawn by a software renderer.
+class PlayerPaint : public FlatMatch {
+protected:
+    Canvas1280 canvas;
+    std::vector<Wreck> wrecks;
+
+    void SetUp() override {
+        FlatMatch::SetUp();
+        ASSERT_EQ(TTF_Init(), 0) << SDL_GetError();
+        g->ren = canvas.open();
+        ASSERT_NE(g->ren, nullptr) << SDL_GetError();
+        sprites_init(&g->spr, g->ren);
+        wrecks.assign(MAX_WRECKS, Wreck{});
+        g->wrecks = wrecks.data();
+        g->state = GAME_PLAYING;
+        memset(g->map.fog, FOG_VISIBLE, MAP_W * MAP_H);
+        for (int i = 0; i < MAP_W * MAP_H; i++) g->map.tiles[i].variant = (uint8_t)(i % 3);
+    }
+    void TearDown() override {
+        sprites_free(&g->spr);
+        memset(&g->spr, 0, sizeof g->spr);
+        canvas.close(g->ren);
+        g->ren = nullptr;
+        g->wrecks = nullptr;
+        TTF_Quit();
+        FlatMatch::TearDown();
+    }
+    void paint(void (*layer)(Game*)) {
+        SDL_SetRenderDrawColor(g->ren, 0, 0, 0, 255);
+        SDL_RenderClear(g->ren);
+        layer(g.get());
+        canvas.read(g->ren);
+    }
+    // Number of rand() values one frame drew.
+    int rand_draws_of_frame(unsigned seed) {
+        srand(seed);
+        std::vector<int> seq;
+        for (int i = 0; i < 4; i++) seq.push_back(rand());
+        srand(seed);
+        paint(render_frame);
+        const int next = rand();
+        for (int i = 0; i < 4; i++)
+            if (seq[i] == next) return i;
+        return -1;
+    }
+};
+
+TEST_F(PlayerPaint, PausedAndFinishedMatchesDoNotShake) {
+    finished_bld(BT_WARFACTORY, g->human, 10, 8);
+    unit_spawn(g.get(), UT_TANK, g->human, 500.0f, 300.0f);
+    g->cam.x = 100.0f;
+    g->cam.y = 50.0f;
+    for (GameState s : {GAME_PAUSED, GAME_WON, GAME_LOST}) {
+        SCOPED_TRACE(s);
+        g->state = s;
+        g->cam.shake = 12;
+        EXPECT_EQ(rand_draws_of_frame(7), 0);
+        const std::vector<uint8_t> first = canvas.px;
+        EXPECT_EQ(rand_draws_of_frame(99), 0);
+        EXPECT_TRUE(first == canvas.px) << "two frames of a still match are the same picture";
+        EXPECT_EQ(g->cam.x, 100.0f);
+        EXPECT_EQ(g->cam.y, 50.0f);
+        EXPECT_EQ(g->cam.shake, 12) << "the shake waits for play to resume";
+    }
+    g->state = GAME_PLAYING;
+    EXPECT_EQ(rand_draws_of_frame(7), 2) << "a running match still shakes";
+}
+
 }  // namespace
