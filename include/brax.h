@@ -426,6 +426,8 @@ int bld_spawn(Game* g, BuildingType t, Faction f, int tx, int ty);
 void bld_remove(Game* g, int idx);
 void bld_apply_damage(Game* g, Building* b, float dmg);
 void bld_queue_unit(Game* g, int idx, UnitType t);
+// Seconds the building's current production takes, its faction's Logistics research included.
+float bld_prod_time(Game* g, const Building* b);
 void bld_update(Game* g, float dt);
 int bld_research(Game* g, Faction f, ResearchKind kind);
 

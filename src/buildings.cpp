@@ -165,6 +165,11 @@ void bld_queue_unit(Game* g, int idx, UnitType t) {
     audio_sfx(SFX_CONFIRM);
 }
 
+float bld_prod_time(Game* g, const Building* b) {
+    int L = logistics_level(g, b->faction);
+    return (float)unit_def(b->producing, b->faction)->build_time / (1.0f + 0.12f * (float)L);
+}
+
 static void bld_step(Game* g, Building* b, float dt) {
     const BldDef* d = bld_def(b->type);
     int f = b->faction;
@@ -226,9 +231,7 @@ static void bld_step(Game* g, Building* b, float dt) {
         }
         if (b->producing != 0) {
             b->prod_timer += dt;
-            int L = logistics_level(g, f);
-            float need = (float)unit_def(b->producing, b->faction)->build_time / (1.0f + 0.12f * (float)L);
-            if (b->prod_timer >= need) {
+            if (b->prod_timer >= bld_prod_time(g, b)) {
                 unit_spawn(g, b->producing, b->faction, b->rally_x, b->rally_y);
                 b->producing = UT_NONE;
                 b->prod_timer = 0.0f;

@@ -396,9 +396,10 @@ void render_buildings(Game* g) {
         }
         if (b.selected) outline(r, sx, sy, W, H, 255, 255, 255, 200);
         if (b.producing) {
-            const int bt = unit_def(b.producing, b.faction)->build_time;
+            // Measured against the time production really takes, so the bar is full as the unit appears.
+            const float need = bld_prod_time(g, &b);
             // A zero build time or a timer past it fills the bar, never beyond.
-            const float p = bt > 0 ? clamp01(b.prod_timer / (float)bt) : 1.0f;
+            const float p = need > 0.0f ? clamp01(b.prod_timer / need) : 1.0f;
             fill(r, sx, sy + H + 2, W, 4, 60, 60, 60, 255);
             fill(r, sx, sy + H + 2, (int)(p * (float)W), 4, 255, 220, 120, 255);
         }

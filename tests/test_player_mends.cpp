@@ -574,4 +574,38 @@ TEST_F(PlayerPaint, PausedAndFinishedMatchesDoNotShake) {
     EXPECT_EQ(rand_draws_of_frame(7), 2) << "a running match still shakes";
 }
 
+TEST_F(PlayerPaint, ProductionBarIsFullWhenTheUnitAppears) {
+    const int wf = finished_bld(BT_WARFACTORY, g->human, 10, 8);
+    Building& b = g->buildings[wf];
+    b.producing = UT_TANK;
+    const float base = (float)unit_def(UT_TANK, g->human)->build_time;
+    const int W = 32 * b.w, bar_y = 32 * b.ty + 32 * b.h + 2 + 1;
+    const Rgb fill = {255, 220, 120};
+    for (int level : {0, 1, 3}) {
+        g->research[g->human][RES_LOGISTICS] = level;
+        const float need = base / (1.0f + 0.12f * (float)level);
+        for (float f : {0.5f, 0.999f, 1.0f}) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", fraction " << f);
+            b.prod_timer = f * need;
+            paint(render_buildings);
+            int run = 0;
+            while (run < W + 4 && canvas.at(32 * b.tx + run, bar_y) == fill) run++;
+            EXPECT_EQ(run, (int)(b.prod_timer / need * (float)W));
+        }
+    }
+    // The bar is measured against the time the factory really takes.
+    g->research[g->human][RES_LOGISTICS] = 3;
+    b.prod_timer = 0.0f;
+    b.queue_len = 0;
+    int last_run = 0;
+    for (int step = 0; step < 100000 && b.producing; step++) {
+        paint(render_buildings);
+        last_run = 0;
+        while (last_run < W + 4 && canvas.at(32 * b.tx + last_run, bar_y) == fill) last_run++;
+        bld_update(g.get(), 1.0f / 30.0f);
+    }
+    EXPECT_EQ(b.producing, UT_NONE) << "the tank was produced";
+    EXPECT_GE(last_run, W - 1) << "the last frame before the tank shows a full bar";
+}
+
 }  // namespace
