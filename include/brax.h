@@ -810,6 +810,10 @@ void audio_music_tick(float dt);
 // (kind 0 fade, 1 octave, 2 decay); returns the tone's length in samples.
 int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int cap);
 void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c);
+// Splits text at spaces into lines of at most `width` pixels in font f; a word wider than that stands
+// alone (after an empty line when the line before it is empty). Writes at most `max` lines of up to 255
+// characters and returns their number.
+int render_wrap_lines(TTF_Font* f, const char* txt, int width, char (*lines)[256], int max);
 // Bottom-panel buttons, laid out afresh from the game record on every frame and every click.
 enum HudKind : int32_t { HUD_BUILD = 0, HUD_TRAIN = 1, HUD_RESEARCH = 2, HUD_COMMAND = 3, HUD_ABILITY = 4 };
 enum UnitCommand : int32_t { CMD_STOP = 0, CMD_ATTACK = 1, CMD_GATHER = 2, CMD_RETURN = 3, CMD_HOLD = 4 };

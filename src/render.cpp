@@ -791,6 +791,51 @@ void render_minimap(Game* g) {
 }
 
 // ---- mission menu ----
+// Pixel width of a text in a font; 0 when it cannot be measured.
+static int text_width(TTF_Font* f, const char* s) {
+    int w = 0, h = 0;
+    if (!f || TTF_SizeText(f, s, &w, &h) != 0) return 0;
+    return w;
+}
+
+int render_wrap_lines(TTF_Font* f, const char* txt, int width, char (*lines)[256], int max) {
+    char text[1024];
+    snprintf(text, sizeof text, "%s", txt ? txt : "");
+    int n = 0;
+    char line_buf[256] = "";
+    size_t len = 0;
+    const auto emit = [&] {
+        if (n < max) memcpy(lines[n++], line_buf, len + 1);
+    };
+    char* save = nullptr;
+    for (char* w = strtok_r(text, " ", &save); w; w = strtok_r(nullptr, " ", &save)) {
+        // A word longer than the line buffer keeps its first 255 characters.
+        const size_t wl = std::min(strlen(w), sizeof line_buf - 1);
+        const size_t sep = len ? 1 : 0;
+        bool fits = len + sep + wl < sizeof line_buf;
+        if (fits) {
+            char cand[256];
+            memcpy(cand, line_buf, len);
+            if (sep) cand[len] = ' ';
+            memcpy(cand + len + sep, w, wl);
+            cand[len + sep + wl] = '\0';
+            fits = text_width(f, cand) <= width;
+        }
+        if (!fits) {
+            emit();
+            memcpy(line_buf, w, wl);
+            len = wl;
+        } else {
+            if (sep) line_buf[len++] = ' ';
+            memcpy(line_buf + len, w, wl);
+            len += wl;
+        }
+        line_buf[len] = '\0';
+    }
+    if (len) emit();
+    return n;
+}
+
 static const char* objective_word(int o) {
     return o == OBJ_SURVIVE ? "Survive" : o == OBJ_GATHER ? "Gather" : "Destroy";
 }
@@ -831,30 +876,11 @@ void render_menu(Game* g) {
              difficulty_word(d->diff), objective_words(d->objective));
     render_text(&g->spr, r, small, info, 540, 158, SDL_Color{180, 210, 255, 255});
 
-    // Briefing, wrapped between words at 88 characters a line.
-    char text[1024];
-    snprintf(text, sizeof text, "%s", d->desc ? d->desc : "");
-    char line_buf[256] = "";
-    size_t len = 0;
-    int y = 188;
+    // Briefing, wrapped between words so that every line ends 12 pixels short of the window's right edge.
+    char lines[64][256];
+    const int nl = render_wrap_lines(med, d->desc, 1280 - 12 - 540, lines, 64);
     const SDL_Color bc = {220, 220, 220, 255};
-    char* save = nullptr;
-    for (char* w = strtok_r(text, " ", &save); w; w = strtok_r(nullptr, " ", &save)) {
-        // A word longer than the line buffer keeps its first 255 characters.
-        const size_t wl = std::min(strlen(w), sizeof line_buf - 1);
-        if (len + wl + (len ? 1 : 0) >= 89) {
-            render_text(&g->spr, r, med, line_buf, 540, y, bc);
-            y += 22;
-            memcpy(line_buf, w, wl);
-            len = wl;
-        } else {
-            if (len) line_buf[len++] = ' ';
-            memcpy(line_buf + len, w, wl);
-            len += wl;
-        }
-        line_buf[len] = '\0';
-    }
-    if (len) render_text(&g->spr, r, med, line_buf, 540, y, bc);
+    for (int i = 0; i < nl; i++) render_text(&g->spr, r, med, lines[i], 540, 188 + 22 * i, bc);
 
     char foot[256];
     snprintf(foot, sizeof foot,

@@ -608,4 +608,69 @@ TEST_F(PlayerPaint, ProductionBarIsFullWhenTheUnitAppears) {
     EXPECT_GE(last_run, W - 1) << "the last frame before the tank shows a full bar";
 }
 
+TEST_F(PlayerPaint, BriefingsEndTwelvePixelsBeforeTheRightEdge) {
+    if (!g->spr.font_med) g->spr.font_med = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 20);
+    ASSERT_NE(g->spr.font_med, nullptr) << "the medium font is needed to measure the briefings";
+    g->state = GAME_MENU;
+    g->unlocked = 13;
+    for (int i = 0; i < mission_count(); i++) {
+        SCOPED_TRACE(i);
+        g->menu_sel = i;
+        paint(render_menu);
+        EXPECT_EQ(canvas.count_brighter(1268, 188, 1280, 680, 60), 0) << "text reaches the right margin";
+        // Every line of the wrap is drawn, 22 pixels apart.
+        char lines[64][256];
+        const int n = render_wrap_lines(g->spr.font_med, mission_get(i)->desc, 728, lines, 64);
+        ASSERT_GE(n, 1);
+        for (int k = 0; k < n; k++)
+            EXPECT_GT(canvas.count_brighter(540, 188 + 22 * k + 6, 1268, 188 + 22 * k + 16, 150), 0) << "line " << k;
+        EXPECT_EQ(canvas.count_brighter(540, 188 + 22 * n + 6, 1280, 680, 60), 0) << "nothing below the last line";
+    }
+}
+
+// Words of a text in order, split at runs of spaces.
+std::vector<std::string> words_of(const std::string& s) {
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    std::string x;
+    while (in >> x) w.push_back(x);
+    return w;
+}
+
+TEST(PlayerBriefing, WrapKeepsEveryWordAndBreaksOnlyWhereNeeded) {
+    ASSERT_EQ(TTF_Init(), 0);
+    TTF_Font* f = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 20);
+    ASSERT_NE(f, nullptr);
+    const auto width = [&](const std::string& s) {
+        int w = 0, h = 0;
+        TTF_SizeText(f, s.c_str(), &w, &h);
+        return w;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < mission_count(); i++) texts.push_back(mission_get(i)->desc);
+    texts.push_back("  two   spaces  between   words ");
+    texts.push_back(std::string(60, 'W') + " short " + std::string(70, 'M') + " end");
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        char lines[64][256];
+        const int n = render_wrap_lines(f, t.c_str(), 728, lines, 64);
+        std::vector<std::string> got;
+        for (int k = 0; k < n; k++) {
+            const std::string line = lines[k];
+            const auto w = words_of(line);
+            got.insert(got.end(), w.begin(), w.end());
+            if (w.size() > 1) {
+                EXPECT_LE(width(line), 728) << "line " << k;
+            }
+            if (k + 1 < n && !line.empty()) {
+                const std::string next = words_of(lines[k + 1]).empty() ? "" : words_of(lines[k + 1])[0];
+                EXPECT_GT(width(line + " " + next), 728) << "line " << k << " had room for the next word";
+            }
+        }
+        EXPECT_EQ(got, words_of(t)) << "no word lost, none added";
+    }
+    TTF_CloseFont(f);
+    TTF_Quit();
+}
+
 }  // namespace

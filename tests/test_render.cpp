@@ -870,15 +870,18 @@ TEST_F(Paint, MenuTextShowsLocksAndWrapsTheBriefing) {
     EXPECT_GT(count_brighter(50, 128, 500, 150, 200), 0);
     EXPECT_EQ(count_brighter(50, 128 + 34, 500, 150 + 34, 130), 0);
     EXPECT_GT(count_brighter(50, 128 + 34, 500, 150 + 34, 100), 0);
-    // Briefings over 88 characters continue on a second line 22 pixels lower.
+    // Briefings wider than the 728 pixels left of the margin continue on a second line 22 pixels lower.
     for (int i = 0; i < mission_count(); i++) {
         g->menu_sel = i;
         paint(render_menu);
-        const size_t len = strlen(mission_get(i)->desc);
+        int w = 0, h = 0;
+        ASSERT_EQ(TTF_SizeText(g->spr.font_med, mission_get(i)->desc, &w, &h), 0);
+        char lines[64][256];
+        const int n = render_wrap_lines(g->spr.font_med, mission_get(i)->desc, 728, lines, 64);
         // The middle band of each line's letters.
         EXPECT_GT(count_brighter(540, 188 + 6, 1280, 188 + 16, 150), 0) << i;
-        EXPECT_EQ(count_brighter(540, 210 + 6, 1280, 210 + 16, 150) > 0, len > 88) << i << " length " << len;
-        EXPECT_EQ(count_brighter(540, 232 + 6, 1280, 232 + 16, 150), 0) << i;
+        EXPECT_EQ(count_brighter(540, 210 + 6, 1280, 210 + 16, 150) > 0, w > 728) << i << " width " << w;
+        EXPECT_EQ(count_brighter(540, 232 + 6, 1280, 232 + 16, 150) > 0, n > 2) << i;
     }
 }
 
