@@ -160,14 +160,15 @@ TEST_F(FrontendAudioDevice, EffectsQueueOneAfterAnother) {
     EXPECT_EQ(queued(), (1764u + 1323u + 2205u) * 2u);
 }
 
-TEST_F(FrontendAudioDevice, BacklogOverOneSecondDropsNewTones) {
-    audio_sfx(SFX_EXPLOSION);
-    audio_sfx(SFX_EXPLOSION);
-    audio_sfx(SFX_EXPLOSION);  // queued: 0.7 s were waiting
-    EXPECT_EQ(queued(), 3u * 7717u * 2u);
-    audio_sfx(SFX_EXPLOSION);  // over a second waits: dropped
-    audio_music_tick(0.4f);
-    EXPECT_EQ(queued(), 3u * 7717u * 2u);
+TEST_F(FrontendAudioDevice, BacklogOfAFractionOfASecondDropsNewEffectsNotMusic) {
+    audio_sfx(SFX_CONFIRM);
+    audio_sfx(SFX_SHOT);  // queued: 0.1 s was waiting
+    EXPECT_EQ(queued(), (2205u + 1323u) * 2u);
+    audio_sfx(SFX_SHOT);  // 0.16 s waits: dropped
+    EXPECT_EQ(queued(), (2205u + 1323u) * 2u);
+    const Uint32 before = queued();
+    audio_music_tick(0.4f);  // a note waits its turn instead
+    EXPECT_TRUE(queued() - before == 8379u * 2u || queued() - before == 4851u * 2u);
 }
 
 TEST_F(FrontendAudioDevice, MusicAlternatesBassAndMelodyOneNotePerCall) {

@@ -673,4 +673,77 @@ TEST(PlayerBriefing, WrapKeepsEveryWordAndBreaksOnlyWhereNeeded) {
     TTF_Quit();
 }
 
+// ---------------------------------------------------------------- sound in time
+
+// The opened device, paused, so that the queue holds exactly what was pushed.
+class PlayerAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(audio_init(), 1) << SDL_GetError();
+        for (SDL_AudioDeviceID id = 1; id < 64; id++)
+            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) dev = id;
+        ASSERT_NE(dev, 0u);
+        SDL_PauseAudioDevice(dev, 1);
+        SDL_ClearQueuedAudio(dev);
+    }
+    void TearDown() override { audio_shutdown(); }
+    Uint32 queued() const { return SDL_GetQueuedAudioSize(dev); }
+    void push_silence(Uint32 bytes) {
+        std::vector<uint8_t> z(bytes, 0);
+        SDL_QueueAudio(dev, z.data(), bytes);
+    }
+    SDL_AudioDeviceID dev = 0;
+};
+
+// 0.15 s of 22050 two-byte samples a second.
+constexpr Uint32 WAIT_LIMIT = 6615;
+constexpr Uint32 LONGEST_EFFECT = 7717 * 2;
+
+TEST_F(PlayerAudio, EffectsAreQueuedOnlyWhileLittleWaits) {
+    const struct {
+        Uint32 waiting;
+        bool queued;
+    } cases[] = {{0, true}, {WAIT_LIMIT - 1, true}, {WAIT_LIMIT + 1, false}, {44100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        SDL_ClearQueuedAudio(dev);
+        push_silence(c.waiting);
+        audio_sfx(SFX_SHOT);
+        EXPECT_EQ(queued(), c.waiting + (c.queued ? 1323u * 2u : 0u));
+    }
+    // Two short orders fit, the third waits too long.
+    SDL_ClearQueuedAudio(dev);
+    for (int k = 0; k < 3; k++) audio_sfx(SFX_ORDER);
+    EXPECT_EQ(queued(), 2u * 1764u * 2u);
+}
+
+TEST_F(PlayerAudio, BurstStaysInTimeAndTheMusicKeepsEveryNote) {
+    const Uint32 bass = 8379u * 2u, mel = 4851u * 2u;
+    for (int tick = 0; tick < 20; tick++) {
+        SCOPED_TRACE(tick);
+        for (int k = 0; k < 40; k++) {
+            audio_sfx((tick * 7 + k) % 6);
+            const Uint32 q = queued();
+            // While music waits, effects stop at once; the bound is checked on the effects alone below.
+            if (tick == 0) {
+                EXPECT_LT(q, WAIT_LIMIT + LONGEST_EFFECT);
+            }
+        }
+        const Uint32 before = queued();
+        audio_music_tick(0.4f);
+        const Uint32 note = queued() - before;
+        EXPECT_TRUE(note == bass || note == mel) << "the note of step " << tick << " was " << note << " bytes";
+    }
+    // Effects alone, whatever the burst: under 0.15 s plus one tone waits.
+    SDL_ClearQueuedAudio(dev);
+    Uint32 worst = 0;
+    for (int k = 0; k < 600; k++) {
+        audio_sfx((k * 5) % 6);
+        worst = std::max(worst, queued());
+        if (k % 50 == 49) SDL_ClearQueuedAudio(dev);  // as if the device had caught up
+    }
+    EXPECT_LT(worst, WAIT_LIMIT + LONGEST_EFFECT);
+}
+
 }  // namespace
