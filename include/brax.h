@@ -380,9 +380,16 @@ void unit_issue_hold(Game* g, int idx);
 void unit_ability_use(Game* g, int idx);
 void unit_select_single(Game* g, int idx, int add);
 void unit_clear_selection(Game* g);
-// Takes id out of the selection list, leaving `keep` of its entries: unit and
-// building ids share one number space, and a selected twin keeps its entry.
-void selection_drop_id(Game* g, int id, int keep);
+// Selection and control-group entries: a unit is listed by its id, a building
+// by the complement of its id (always negative). The two kinds count their ids
+// apart, so a bare number would name a unit and a building at once.
+constexpr int32_t sel_bld_entry(int32_t bld_id) { return ~bld_id; }
+// What an entry names, found by unit_by_id or bld_by_id; an entry of the other kind names nothing.
+struct Building;
+Unit* sel_unit(Game* g, int32_t entry);
+Building* sel_bld(Game* g, int32_t entry);
+// Takes every copy of an entry out of the selection list.
+void selection_drop_id(Game* g, int32_t entry);
 void unit_select_all(Game* g, Faction f);
 void unit_select_in_rect(Game* g, int x0, int y0, int x1, int y1, int add);
 void unit_update(Game* g, float dt);
@@ -420,6 +427,8 @@ int bld_spawn(Game* g, BuildingType t, Faction f, int tx, int ty);
 void bld_remove(Game* g, int idx);
 void bld_apply_damage(Game* g, Building* b, float dmg);
 void bld_queue_unit(Game* g, int idx, UnitType t);
+// Seconds the building's current production takes, its faction's Logistics research included.
+float bld_prod_time(Game* g, const Building* b);
 void bld_update(Game* g, float dt);
 int bld_research(Game* g, Faction f, ResearchKind kind);
 
@@ -758,6 +767,9 @@ void place_start(Game* g, Faction f);
 void place_showcase(Game* g, Faction human, Faction enemy);
 void engine_update(Game* g, float dt);
 void engine_check_win(Game* g);
+// Mission-menu row to highlight after a mission was won: the next mission when there is one and it is
+// unlocked, else the won mission itself; always a row of the menu.
+int engine_menu_row_after_win(int mission, int unlocked);
 void print_stats(Game* g);
 
 // Worker threads for work whose parts are independent: runs job(ctx, i) once
@@ -817,6 +829,10 @@ void audio_music_tick(float dt);
 // (kind 0 fade, 1 octave, 2 decay); returns the tone's length in samples.
 int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int cap);
 void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c);
+// Splits text at spaces into lines of at most `width` pixels in font f; a word wider than that stands
+// alone (after an empty line when the line before it is empty). Writes at most `max` lines of up to 255
+// characters and returns their number.
+int render_wrap_lines(TTF_Font* f, const char* txt, int width, char (*lines)[256], int max);
 // Bottom-panel buttons, laid out afresh from the game record on every frame and every click.
 enum HudKind : int32_t { HUD_BUILD = 0, HUD_TRAIN = 1, HUD_RESEARCH = 2, HUD_COMMAND = 3, HUD_ABILITY = 4 };
 enum UnitCommand : int32_t { CMD_STOP = 0, CMD_ATTACK = 1, CMD_GATHER = 2, CMD_RETURN = 3, CMD_HOLD = 4 };

@@ -32,9 +32,10 @@ static const SfxRow SFX_TABLE[6] = {
     {140.0f, 0.12f, 0.35f, TONE_OCTAVE},  // SFX_REFUSED
 };
 
-// Sounds are dropped rather than queued once this much is already waiting,
-// so a busy battle cannot push every later sound seconds behind the action.
-static const Uint32 MAX_QUEUED_BYTES = 22050 * 2;
+// An effect is dropped rather than queued once this much audio is already
+// waiting (0.15 s of 22050 two-byte samples a second), so what is heard stays
+// in time with the battle. Music notes are never dropped: the loop keeps its beat.
+static const Uint32 EFFECT_WAIT_BYTES = 6615;
 
 int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int cap) {
     int n = (int)(22050.0f * dur);
@@ -61,9 +62,9 @@ int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int ca
     return n;
 }
 
-static void queue_tone(float freq, float dur, float vol, int kind) {
+static void queue_tone(float freq, float dur, float vol, int kind, bool effect) {
     if (g_audio_ok != 1) return;
-    if (SDL_GetQueuedAudioSize(g_dev) > MAX_QUEUED_BYTES) return;
+    if (effect && SDL_GetQueuedAudioSize(g_dev) >= EFFECT_WAIT_BYTES) return;
     const int n = audio_synth(freq, dur, vol, kind, nullptr, 0);
     if (n <= 0) return;
     int16_t* buf = (int16_t*)calloc((size_t)n, sizeof(int16_t));
@@ -115,7 +116,7 @@ void audio_sfx(int id) {
     if (g_audio_ok != 1) return;
     if (id < 0 || id > 5) return;
     const SfxRow& r = SFX_TABLE[id];
-    queue_tone(r.freq, r.dur, r.vol, r.kind);
+    queue_tone(r.freq, r.dur, r.vol, r.kind, true);
 }
 
 void audio_music_tick(float dt) {
@@ -125,9 +126,9 @@ void audio_music_tick(float dt) {
     g_music_t -= 0.4f;
     const int k = g_music_step % 8;
     if (k % 2 == 0)
-        queue_tone(g_bass[k], 0.38f, 0.1f, TONE_DECAY);
+        queue_tone(g_bass[k], 0.38f, 0.1f, TONE_DECAY, false);
     else
-        queue_tone(g_mel[k], 0.22f, 0.045f, TONE_FADE);
+        queue_tone(g_mel[k], 0.22f, 0.045f, TONE_FADE, false);
     g_music_step += 1;
 }
 

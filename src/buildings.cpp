@@ -108,11 +108,7 @@ void bld_remove(Game* g, int idx) {
     index_check(g);
     Building* b = &g->buildings[idx];
     mark_footprint(g, b, 0);
-    if (b->selected) {
-        // A selected unit may carry the same number: its entry stays.
-        const Unit* twin = unit_by_id(g, b->id);
-        selection_drop_id(g, b->id, twin && twin->selected ? 1 : 0);
-    }
+    if (b->selected) selection_drop_id(g, sel_bld_entry(b->id));
     // Records written behind the table's back (without a rebuild) show up
     // as entries that do not match; the table then starts afresh.
     int last = g->bld_count - 1;
@@ -167,6 +163,11 @@ void bld_queue_unit(Game* g, int idx, UnitType t) {
     b->queue[b->queue_len++] = t;
     g->scrap[b->faction] -= cost;
     audio_sfx(SFX_CONFIRM);
+}
+
+float bld_prod_time(Game* g, const Building* b) {
+    int L = logistics_level(g, b->faction);
+    return (float)unit_def(b->producing, b->faction)->build_time / (1.0f + 0.12f * (float)L);
 }
 
 static void bld_step(Game* g, Building* b, float dt) {
@@ -230,9 +231,7 @@ static void bld_step(Game* g, Building* b, float dt) {
         }
         if (b->producing != 0) {
             b->prod_timer += dt;
-            int L = logistics_level(g, f);
-            float need = (float)unit_def(b->producing, b->faction)->build_time / (1.0f + 0.12f * (float)L);
-            if (b->prod_timer >= need) {
+            if (b->prod_timer >= bld_prod_time(g, b)) {
                 unit_spawn(g, b->producing, b->faction, b->rally_x, b->rally_y);
                 b->producing = UT_NONE;
                 b->prod_timer = 0.0f;

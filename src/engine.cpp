@@ -305,6 +305,12 @@ void engine_check_win(Game* g) {
     }
 }
 
+int engine_menu_row_after_win(int mission, int unlocked) {
+    const int last = mission_count() - 1;
+    const int m = mission < 0 ? 0 : mission > last ? last : mission;
+    return m < last && m + 1 < unlocked ? m + 1 : m;
+}
+
 // ---------------------------------------------------------------- staged opening scene
 
 namespace {

@@ -22,13 +22,14 @@ static void start_mission(Game* g, int m) {
     audio_sfx(SFX_CONFIRM);
 }
 
-static void menu_key(Game* g, SDL_Keycode sym) {
+static void menu_key(Game* g, SDL_Keycode sym, bool repeat) {
     const int count = mission_count();
     if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) {
         start_mission(g, g->menu_sel);
     } else if (sym >= SDLK_0 && sym <= SDLK_9) {
         start_mission(g, (int)(sym - SDLK_0));
     } else if (sym == SDLK_f) {
+        if (repeat) return;  // one faction step per press, however long F is held
         g->human = g->human == FACTION_TARNITE  ? FACTION_GORVAK
                    : g->human == FACTION_GORVAK ? FACTION_COGLINE
                                                 : FACTION_TARNITE;
@@ -60,19 +61,24 @@ static void group_recall(Game* g, int n) {
     unit_clear_selection(g);
     const int c = clamp_count(g->group_count[n]);
     for (int i = 0; i < c; i++) {
-        const int id = g->groups[n][i];
-        Unit* u = unit_by_id(g, id);
-        if (!u || u->dead) continue;
+        const int entry = g->groups[n][i];
+        Unit* u = sel_unit(g, entry);
+        Building* b = sel_bld(g, entry);
+        const bool live = u ? !u->dead : b && !b->dead;
+        if (!live) continue;
         // The selection has room for 256 ids; a group never holds more.
         if (g->sel_count < 0) g->sel_count = 0;
         if (g->sel_count >= MAX_SELECTION) break;
-        g->selection[g->sel_count++] = id;
-        u->selected = 1;
+        g->selection[g->sel_count++] = entry;
+        if (u)
+            u->selected = 1;
+        else
+            b->selected = 1;
     }
     if (g->sel_count > 0) audio_sfx(SFX_SELECT);
 }
 
-static void match_key(Game* g, SDL_Keycode sym) {
+static void match_key(Game* g, SDL_Keycode sym, Uint16 mod, bool repeat) {
     if (sym == SDLK_a) {
         if (g->state == GAME_PLAYING) {
             unit_select_all(g, g->human);
@@ -82,7 +88,8 @@ static void match_key(Game* g, SDL_Keycode sym) {
     }
     if (sym >= SDLK_1 && sym <= SDLK_9 && g->state == GAME_PLAYING) {
         const int n = (int)(sym - SDLK_1);
-        if (SDL_GetModState() & (KMOD_LCTRL | KMOD_RCTRL))
+        // Ctrl as it was when the key went down: it may be up again by the time the event is handled.
+        if (mod & (KMOD_LCTRL | KMOD_RCTRL))
             group_store(g, n);
         else
             group_recall(g, n);
@@ -93,6 +100,7 @@ static void match_key(Game* g, SDL_Keycode sym) {
     } else if (sym == SDLK_F5) {
         save_game(g, "savegame.brax");
     } else if (sym == SDLK_SPACE) {
+        if (repeat) return;  // a held Space pauses once
         if (g->state == GAME_PAUSED)
             g->state = GAME_PLAYING;
         else if (g->state == GAME_PLAYING)
@@ -111,15 +119,16 @@ static int scancode_of(const SDL_KeyboardEvent* k) {
 static void key_down(Game* g, const SDL_KeyboardEvent* k) {
     set_key(scancode_of(k), 1);
     const SDL_Keycode sym = k->keysym.sym;
+    const bool repeat = k->repeat != 0;
     if (g->state == GAME_MENU) {
-        menu_key(g, sym);
+        menu_key(g, sym, repeat);
         return;
     }
     if ((g->state == GAME_WON || g->state == GAME_LOST) && sym == SDLK_m) {
         g->state = GAME_MENU;
         return;
     }
-    match_key(g, sym);
+    match_key(g, sym, k->keysym.mod, repeat);
 }
 
 // ---------------------------------------------------------------- mouse
@@ -179,7 +188,7 @@ static int pick_unit(Game* g, float px, float py) {
 
 // The selected unit an entry names, when it is one of the player's own.
 static Unit* own_selected(Game* g, int i) {
-    Unit* u = unit_by_id(g, g->selection[i]);
+    Unit* u = sel_unit(g, g->selection[i]);
     return u && u->faction == g->human ? u : nullptr;
 }
 
@@ -289,17 +298,26 @@ static void train(Game* g, int type) {
     }
 }
 
-void handle_hud_click(Game* g, int sx, int sy) {
+// The first button of the current layout whose rectangle holds the window point (edges included).
+static bool hud_button_at(Game* g, int sx, int sy, HudButton* out) {
     HudButton buttons[HUD_MAX_BUTTONS];
     int n = 0;
     hud_layout(g, buttons, &n);
     if (n > HUD_MAX_BUTTONS) n = HUD_MAX_BUTTONS;
-    const HudButton* hit = nullptr;
-    for (int i = 0; i < n && !hit; i++) {
+    for (int i = 0; i < n; i++) {
         const HudButton& b = buttons[i];
-        if (sx >= b.x && sx <= b.x + b.w && sy >= b.y && sy <= b.y + b.h) hit = &b;
+        if (sx >= b.x && sx <= b.x + b.w && sy >= b.y && sy <= b.y + b.h) {
+            *out = b;
+            return true;
+        }
     }
-    if (!hit) return;
+    return false;
+}
+
+void handle_hud_click(Game* g, int sx, int sy) {
+    HudButton button;
+    if (!hud_button_at(g, sx, sy, &button)) return;
+    const HudButton* hit = &button;
     if (!hit->enabled) {
         audio_sfx(SFX_REFUSED);
         return;
@@ -348,7 +366,12 @@ static void try_place(Game* g, int x, int y) {
 }
 
 static void left_down(Game* g, int x, int y) {
-    if (g->placing) {
+    HudButton button;
+    // Every drawn button takes its clicks, in placement mode too and in rows
+    // stacked above the panel's top edge.
+    if (hud_button_at(g, x, y, &button)) {
+        handle_hud_click(g, x, y);
+    } else if (g->placing) {
         try_place(g, x, y);
     } else if (y > 580) {
         handle_hud_click(g, x, y);
@@ -387,7 +410,7 @@ static void click_select(Game* g, int x, int y, int shift) {
         if (g->sel_count < MAX_SELECTION) {
             Building* b = &g->buildings[bi];
             b->selected = 1;
-            g->selection[g->sel_count++] = b->id;
+            g->selection[g->sel_count++] = sel_bld_entry(b->id);
         }
         audio_sfx(SFX_SELECT);
         return;

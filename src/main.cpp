@@ -442,7 +442,7 @@ int run_interactive(Game* g) {
                     if (!write_progress(g->unlocked)) fprintf(stderr, "Could not write %s\n", PROGRESS_FILE);
                     engine_log("Unlocked next mission (%d)", g->unlocked - 1);
                 }
-                g->menu_sel = g->mission + 1 < g->unlocked ? g->mission + 1 : g->mission;
+                g->menu_sel = engine_menu_row_after_win(g->mission, g->unlocked);
             }
         }
         render_frame(g);

@@ -126,7 +126,7 @@ void hud_layout(Game* g, HudButton* out, int* n) {
     const int ns = brax_clampi(g->sel_count, 0, MAX_SELECTION);
     int own = 0, harvesters = 0, ability = 0;
     for (int i = 0; i < ns; i++) {
-        const Unit* u = unit_by_id(g, g->selection[i]);
+        const Unit* u = sel_unit(g, g->selection[i]);
         if (!u || u->faction != g->human) continue;
         own++;
         if (u->type == UT_HARVESTER) harvesters++;
@@ -396,9 +396,10 @@ void render_buildings(Game* g) {
         }
         if (b.selected) outline(r, sx, sy, W, H, 255, 255, 255, 200);
         if (b.producing) {
-            const int bt = unit_def(b.producing, b.faction)->build_time;
+            // Measured against the time production really takes, so the bar is full as the unit appears.
+            const float need = bld_prod_time(g, &b);
             // A zero build time or a timer past it fills the bar, never beyond.
-            const float p = bt > 0 ? clamp01(b.prod_timer / (float)bt) : 1.0f;
+            const float p = need > 0.0f ? clamp01(b.prod_timer / need) : 1.0f;
             fill(r, sx, sy + H + 2, W, 4, 60, 60, 60, 255);
             fill(r, sx, sy + H + 2, (int)(p * (float)W), 4, 255, 220, 120, 255);
         }
@@ -660,9 +661,9 @@ void render_hud(Game* g) {
     int su = 0, sb = 0;
     const int ns = brax_clampi(g->sel_count, 0, MAX_SELECTION);
     for (int i = 0; i < ns; i++) {
-        if (unit_by_id(g, g->selection[i]))
+        if (sel_unit(g, g->selection[i]))
             su++;
-        else if (bld_by_id(g, g->selection[i]))
+        else if (sel_bld(g, g->selection[i]))
             sb++;
     }
     int foes = 0;
@@ -790,6 +791,51 @@ void render_minimap(Game* g) {
 }
 
 // ---- mission menu ----
+// Pixel width of a text in a font; 0 when it cannot be measured.
+static int text_width(TTF_Font* f, const char* s) {
+    int w = 0, h = 0;
+    if (!f || TTF_SizeText(f, s, &w, &h) != 0) return 0;
+    return w;
+}
+
+int render_wrap_lines(TTF_Font* f, const char* txt, int width, char (*lines)[256], int max) {
+    char text[1024];
+    snprintf(text, sizeof text, "%s", txt ? txt : "");
+    int n = 0;
+    char line_buf[256] = "";
+    size_t len = 0;
+    const auto emit = [&] {
+        if (n < max) memcpy(lines[n++], line_buf, len + 1);
+    };
+    char* save = nullptr;
+    for (char* w = strtok_r(text, " ", &save); w; w = strtok_r(nullptr, " ", &save)) {
+        // A word longer than the line buffer keeps its first 255 characters.
+        const size_t wl = std::min(strlen(w), sizeof line_buf - 1);
+        const size_t sep = len ? 1 : 0;
+        bool fits = len + sep + wl < sizeof line_buf;
+        if (fits) {
+            char cand[256];
+            memcpy(cand, line_buf, len);
+            if (sep) cand[len] = ' ';
+            memcpy(cand + len + sep, w, wl);
+            cand[len + sep + wl] = '\0';
+            fits = text_width(f, cand) <= width;
+        }
+        if (!fits) {
+            emit();
+            memcpy(line_buf, w, wl);
+            len = wl;
+        } else {
+            if (sep) line_buf[len++] = ' ';
+            memcpy(line_buf + len, w, wl);
+            len += wl;
+        }
+        line_buf[len] = '\0';
+    }
+    if (len) emit();
+    return n;
+}
+
 static const char* objective_word(int o) {
     return o == OBJ_SURVIVE ? "Survive" : o == OBJ_GATHER ? "Gather" : "Destroy";
 }
@@ -830,30 +876,11 @@ void render_menu(Game* g) {
              difficulty_word(d->diff), objective_words(d->objective));
     render_text(&g->spr, r, small, info, 540, 158, SDL_Color{180, 210, 255, 255});
 
-    // Briefing, wrapped between words at 88 characters a line.
-    char text[1024];
-    snprintf(text, sizeof text, "%s", d->desc ? d->desc : "");
-    char line_buf[256] = "";
-    size_t len = 0;
-    int y = 188;
+    // Briefing, wrapped between words so that every line ends 12 pixels short of the window's right edge.
+    char lines[64][256];
+    const int nl = render_wrap_lines(med, d->desc, 1280 - 12 - 540, lines, 64);
     const SDL_Color bc = {220, 220, 220, 255};
-    char* save = nullptr;
-    for (char* w = strtok_r(text, " ", &save); w; w = strtok_r(nullptr, " ", &save)) {
-        // A word longer than the line buffer keeps its first 255 characters.
-        const size_t wl = std::min(strlen(w), sizeof line_buf - 1);
-        if (len + wl + (len ? 1 : 0) >= 89) {
-            render_text(&g->spr, r, med, line_buf, 540, y, bc);
-            y += 22;
-            memcpy(line_buf, w, wl);
-            len = wl;
-        } else {
-            if (len) line_buf[len++] = ' ';
-            memcpy(line_buf + len, w, wl);
-            len += wl;
-        }
-        line_buf[len] = '\0';
-    }
-    if (len) render_text(&g->spr, r, med, line_buf, 540, y, bc);
+    for (int i = 0; i < nl; i++) render_text(&g->spr, r, med, lines[i], 540, 188 + 22 * i, bc);
 
     char foot[256];
     snprintf(foot, sizeof foot,
@@ -887,7 +914,10 @@ void render_frame(Game* g) {
     }
     float dx = 0.0f, dy = 0.0f;
     const int shake = g->cam.shake;
-    if (shake >= 1) {
+    // Only a running match shakes the picture: the shake decays only in play, so a
+    // paused or finished match would shake for ever.
+    const bool shaking = shake >= 1 && g->state == GAME_PLAYING;
+    if (shaking) {
         const int r1 = rand();
         dx = (float)((r1 % 21) - 10) / 10.0f * (float)shake;
         const int r2 = rand();
@@ -909,7 +939,7 @@ void render_frame(Game* g) {
     render_minimap(g);
     render_log(g);
     SDL_RenderPresent(g->ren);
-    if (shake >= 1) {
+    if (shaking) {
         g->cam.x -= dx;
         g->cam.y -= dy;
     }

@@ -597,9 +597,9 @@ static void paint_hud_mock(Game* g, float camx, float camy) {
     }
     const int ns = clamp_count(g->sel_count, MAX_SELECTION);
     for (int i = 0; i < ns; i++) {
-        if (unit_by_id(g, g->selection[i]))
+        if (sel_unit(g, g->selection[i]))
             su++;
-        else if (bld_by_id(g, g->selection[i]))
+        else if (sel_bld(g, g->selection[i]))
             sb++;
     }
 

@@ -531,11 +531,7 @@ void unit_remove(Game* g, int idx) {
     if (!valid_index(g, idx)) return;
     index_check(g);
     Unit* u = &g->units[idx];
-    if (u->selected) {
-        // A selected building may carry the same number: its entry stays.
-        const Building* twin = bld_by_id(g, u->id);
-        selection_drop_id(g, u->id, twin && twin->selected ? 1 : 0);
-    }
+    if (u->selected) selection_drop_id(g, u->id);
     int last = live_count(g) - 1;
     // Entries that do not match mean records were written behind the table's back.
     bool in_step = g->unit_index.dups || g->unit_index.remove_swap(u->id, idx, g->units[last].id, last);
@@ -750,12 +746,15 @@ void unit_ability_use(Game* g, int idx) {
 
 // ---------------------------------------------------------------- selection
 
-void selection_drop_id(Game* g, int id, int keep) {
+Unit* sel_unit(Game* g, int32_t entry) { return entry < 0 ? nullptr : unit_by_id(g, entry); }
+
+Building* sel_bld(Game* g, int32_t entry) { return entry < 0 ? bld_by_id(g, ~entry) : nullptr; }
+
+void selection_drop_id(Game* g, int32_t entry) {
     clamp_selection(g);
-    int seen = 0;
     int i = 0;
     while (i < g->sel_count) {
-        if (g->selection[i] == id && seen++ >= keep) {
+        if (g->selection[i] == entry) {
             g->selection[i] = g->selection[g->sel_count - 1];
             g->sel_count--;
         } else {

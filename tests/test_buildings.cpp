@@ -137,8 +137,9 @@ TEST_F(BldTest, RemovalFreesTilesMovesLastAndPurgesSelection) {
     int c = finished_bld(BT_LAB, FACTION_TARNITE, 30, 30);
     int id_a = g->buildings[a].id, id_c = g->buildings[c].id;
     g->buildings[a].selected = 1;
-    // Every copy of the id goes, whatever put it there.
-    const int sel[] = {id_a, 77, id_a, id_a, 78, id_a};
+    // Every copy of its entry goes, whatever put it there; unit ids stay.
+    const int A = sel_bld_entry(id_a);
+    const int sel[] = {A, 77, A, A, 78, A};
     memcpy(g->selection, sel, sizeof sel);
     g->sel_count = 6;
 
@@ -154,7 +155,7 @@ TEST_F(BldTest, RemovalFreesTilesMovesLastAndPurgesSelection) {
     EXPECT_EQ(bld_by_id(g.get(), id_c), &g->buildings[a]);
 
     // An unselected building leaves the list alone, even if its id is listed.
-    g->selection[g->sel_count++] = id_c;
+    g->selection[g->sel_count++] = sel_bld_entry(id_c);
     bld_remove(g.get(), a);
     EXPECT_EQ(g->sel_count, 3);
 

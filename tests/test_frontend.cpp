@@ -160,14 +160,15 @@ TEST_F(FrontendAudioDevice, EffectsQueueOneAfterAnother) {
     EXPECT_EQ(queued(), (1764u + 1323u + 2205u) * 2u);
 }
 
-TEST_F(FrontendAudioDevice, BacklogOverOneSecondDropsNewTones) {
-    audio_sfx(SFX_EXPLOSION);
-    audio_sfx(SFX_EXPLOSION);
-    audio_sfx(SFX_EXPLOSION);  // queued: 0.7 s were waiting
-    EXPECT_EQ(queued(), 3u * 7717u * 2u);
-    audio_sfx(SFX_EXPLOSION);  // over a second waits: dropped
-    audio_music_tick(0.4f);
-    EXPECT_EQ(queued(), 3u * 7717u * 2u);
+TEST_F(FrontendAudioDevice, BacklogOfAFractionOfASecondDropsNewEffectsNotMusic) {
+    audio_sfx(SFX_CONFIRM);
+    audio_sfx(SFX_SHOT);  // queued: 0.1 s was waiting
+    EXPECT_EQ(queued(), (2205u + 1323u) * 2u);
+    audio_sfx(SFX_SHOT);  // 0.16 s waits: dropped
+    EXPECT_EQ(queued(), (2205u + 1323u) * 2u);
+    const Uint32 before = queued();
+    audio_music_tick(0.4f);  // a note waits its turn instead
+    EXPECT_TRUE(queued() - before == 8379u * 2u || queued() - before == 4851u * 2u);
 }
 
 TEST_F(FrontendAudioDevice, MusicAlternatesBassAndMelodyOneNotePerCall) {
@@ -456,33 +457,40 @@ TEST_F(FrontendInput, CtrlDigitStoresTheSelection) {
     g_->selection[1] = 9;
     g_->selection[2] = 12;
     g_->sel_count = 3;
-    SDL_SetModState(KMOD_LCTRL);
-    press(SDLK_3);
+    // Ctrl comes with the key event itself.
+    const auto ctrl_press = [&](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        input_handle(g_.get(), &e);
+    };
+    ctrl_press(SDLK_3, KMOD_LCTRL);
     ASSERT_EQ(g_->group_count[2], 3);
     EXPECT_EQ(g_->groups[2][0], 5);
     EXPECT_EQ(g_->groups[2][1], 9);
     EXPECT_EQ(g_->groups[2][2], 12);
     EXPECT_EQ(g_->sel_count, 3) << "storing leaves the selection";
 
-    SDL_SetModState(KMOD_RCTRL);
     g_->sel_count = 0;
-    press(SDLK_3);
+    ctrl_press(SDLK_3, KMOD_RCTRL);
     EXPECT_EQ(g_->group_count[2], 0) << "an empty selection empties the group";
 
     // A damaged count never copies past the 256 entries.
     g_->groups[1][0] = -1;
     g_->sel_count = 100000;
-    press(SDLK_9);
+    ctrl_press(SDLK_9, KMOD_RCTRL);
     EXPECT_EQ(g_->group_count[8], MAX_SELECTION);
     g_->sel_count = -4;
-    press(SDLK_1);
+    ctrl_press(SDLK_1, KMOD_RCTRL);
     EXPECT_EQ(g_->group_count[0], 0);
     EXPECT_EQ(g_->groups[1][0], -1);
 
     // Outside play the digits do nothing.
     g_->state = GAME_PAUSED;
     g_->sel_count = 3;
-    press(SDLK_2);
+    ctrl_press(SDLK_2, KMOD_RCTRL);
     EXPECT_EQ(g_->group_count[1], 0);
 }
 

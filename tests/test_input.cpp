@@ -254,7 +254,7 @@ TEST_F(InputTest, ClickOnOwnBuildingSelectsIt) {
 
     unit_select_single(g.get(), u, 0);
     left_click(384 - 64, 384);  // the lower right corner is part of it
-    EXPECT_EQ(selection(), std::vector<int>{bid});
+    EXPECT_EQ(selection(), std::vector<int>{sel_bld_entry(bid)});
     EXPECT_EQ(g->buildings[b].selected, 1);
     EXPECT_EQ(U(u).selected, 0);
 
@@ -264,7 +264,7 @@ TEST_F(InputTest, ClickOnOwnBuildingSelectsIt) {
 
     shift(true);
     left_click(330 - 64, 330);
-    EXPECT_EQ(selection(), (std::vector<int>{uid(u), bid}));
+    EXPECT_EQ(selection(), (std::vector<int>{uid(u), sel_bld_entry(bid)}));
     left_click(650 - 64, 330);  // the enemy's building: nothing changes with shift
     EXPECT_EQ(g->sel_count, 2);
     shift(false);
@@ -492,7 +492,7 @@ TEST_F(InputTest, RightClickOrdersOnlyThePlayersLiveUnits) {
     const int gone = unit(UT_TANK, g->human, 200.0f, 100.0f);
     const int b = building(BT_POWER, g->human, 50, 50);
     g->units[gone].dead = 1;
-    select({uid(foreign), 4242, uid(gone), g->buildings[b].id, uid(own)});
+    select({uid(foreign), 4242, uid(gone), sel_bld_entry(g->buildings[b].id), uid(own)});
     right_click(800, 400);
     EXPECT_EQ(U(own).order, ORDER_ATTACKMOVE);
     EXPECT_EQ(U(own).dest_x, 800.0f) << "alone in the move list, at the point itself";
@@ -694,11 +694,12 @@ protected:
         audio_shutdown();
         InputTest::TearDown();
     }
-    void press(SDL_Keycode sym) {
+    void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
         SDL_Event e;
         SDL_zero(e);
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
         input_handle(g.get(), &e);
     }
     SDL_AudioDeviceID dev = 0;
@@ -756,8 +757,7 @@ TEST_F(InputSoundTest, EachActionPlaysItsSounds) {
          {SFX_CONFIRM, SFX_CONFIRM}},
         {"A selects all", [&] { press(SDLK_a); }, {SFX_SELECT}},
         {"A while paused", [&] { g->state = GAME_PAUSED; press(SDLK_a); }, {}},
-        {"store an empty group", [&] { SDL_SetModState(KMOD_LCTRL); press(SDLK_2); SDL_SetModState(KMOD_NONE); },
-         {SFX_SELECT}},
+        {"store an empty group", [&] { press(SDLK_2, KMOD_LCTRL); }, {SFX_SELECT}},
         {"recall an empty group", [&] { g->group_count[2] = 0; press(SDLK_3); }, {}},
         {"recall a group of the dead",
          [&] { g->groups[2][0] = 4242; g->group_count[2] = 1; press(SDLK_3); }, {}},

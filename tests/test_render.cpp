@@ -221,7 +221,7 @@ TEST_F(HudLayout, CommandLabels) {
 
 TEST_F(HudLayout, SelectedBuildingWithoutOwnUnitsGivesNoAbility) {
     building(BT_WARFACTORY, FACTION_TARNITE, true);
-    g->selection[g->sel_count++] = g->buildings[0].id + 5000;
+    g->selection[g->sel_count++] = sel_bld_entry(g->buildings[0].id);
     for (const HudButton& b : layout()) {
         EXPECT_NE(b.kind, HUD_ABILITY);
         EXPECT_NE(b.kind, HUD_COMMAND);
@@ -764,11 +764,10 @@ TEST_F(Paint, SelectionSlotsShowUnitsThenBuildings) {
         clear_buildings();
         for (int k = 0; k < c.units; k++)
             g->selection[g->sel_count++] = g->units[spawn(UT_INFANTRY, FACTION_TARNITE, 100 + 10 * k, 100)].id;
+        // Building ids count apart from unit ids: the buildings carry the numbers of the first units.
         for (int k = 0; k < c.blds; k++)
-            g->selection[g->sel_count++] = g->buildings[building(BT_WALL, FACTION_TARNITE, 10 + k, 10)].id + 1000;
-        // Building ids counted separately from unit ids: make them distinct from the unit ids.
-        for (int k = 0; k < c.blds; k++) g->buildings[k].id += 1000;
-        bld_index_rebuild(g.get());
+            g->selection[g->sel_count++] =
+                sel_bld_entry(g->buildings[building(BT_WALL, FACTION_TARNITE, 10 + k, 10)].id);
         paint(render_hud);
         int slots = 0, um = 0, bm = 0;
         for (int l = 0; l < 12; l++) {
@@ -871,15 +870,18 @@ TEST_F(Paint, MenuTextShowsLocksAndWrapsTheBriefing) {
     EXPECT_GT(count_brighter(50, 128, 500, 150, 200), 0);
     EXPECT_EQ(count_brighter(50, 128 + 34, 500, 150 + 34, 130), 0);
     EXPECT_GT(count_brighter(50, 128 + 34, 500, 150 + 34, 100), 0);
-    // Briefings over 88 characters continue on a second line 22 pixels lower.
+    // Briefings wider than the 728 pixels left of the margin continue on a second line 22 pixels lower.
     for (int i = 0; i < mission_count(); i++) {
         g->menu_sel = i;
         paint(render_menu);
-        const size_t len = strlen(mission_get(i)->desc);
+        int w = 0, h = 0;
+        ASSERT_EQ(TTF_SizeText(g->spr.font_med, mission_get(i)->desc, &w, &h), 0);
+        char lines[64][256];
+        const int n = render_wrap_lines(g->spr.font_med, mission_get(i)->desc, 728, lines, 64);
         // The middle band of each line's letters.
         EXPECT_GT(count_brighter(540, 188 + 6, 1280, 188 + 16, 150), 0) << i;
-        EXPECT_EQ(count_brighter(540, 210 + 6, 1280, 210 + 16, 150) > 0, len > 88) << i << " length " << len;
-        EXPECT_EQ(count_brighter(540, 232 + 6, 1280, 232 + 16, 150), 0) << i;
+        EXPECT_EQ(count_brighter(540, 210 + 6, 1280, 210 + 16, 150) > 0, w > 728) << i << " width " << w;
+        EXPECT_EQ(count_brighter(540, 232 + 6, 1280, 232 + 16, 150) > 0, n > 2) << i;
     }
 }
 

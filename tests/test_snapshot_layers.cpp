@@ -915,7 +915,7 @@ TEST_F(SnapLayers, SelectionSlots) {
     }
     {
         SCOPED_TRACE("building, unit, unit: units first");
-        const int sel[] = {b1, u1, 999, u2};
+        const int sel[] = {sel_bld_entry(b1), u1, 999, u2};
         g_->sel_count = 4;
         std::copy(std::begin(sel), std::end(sel), g_->selection);
         const Shot s = shoot();

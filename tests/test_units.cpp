@@ -641,8 +641,8 @@ TEST_F(UnitSelection, TheListHoldsAt256AndFlagsMatchIt) {
 
 }  // namespace
 
-// Unit and building ids share one number space: a selected unit and a selected
-// building may carry the same id, and removing one keeps the other's entry.
+// Unit and building ids count apart: a selected unit and a selected building
+// may carry the same id, and removing one keeps the other's entry.
 TEST_F(UnitSelection, RemovingOneOfTwoSelectedTwinsKeepsTheOthersEntry) {
     for (int remove_unit = 0; remove_unit < 2; remove_unit++) {
         SetUp();
@@ -652,7 +652,7 @@ TEST_F(UnitSelection, RemovingOneOfTwoSelectedTwinsKeepsTheOthersEntry) {
         const int id = U(u).id;
         unit_select_single(g.get(), u, 0);
         g->buildings[b].selected = 1;
-        g->selection[g->sel_count++] = id;
+        g->selection[g->sel_count++] = sel_bld_entry(id);
         ASSERT_EQ(g->sel_count, 2);
 
         if (remove_unit) {
@@ -663,17 +663,18 @@ TEST_F(UnitSelection, RemovingOneOfTwoSelectedTwinsKeepsTheOthersEntry) {
             bld_remove(g.get(), b);
         }
         ASSERT_EQ(g->sel_count, 1) << (remove_unit ? "unit removed" : "building removed");
-        EXPECT_EQ(g->selection[0], id);
+        EXPECT_EQ(g->selection[0], remove_unit ? sel_bld_entry(id) : id);
     }
 }
 
-TEST_F(UnitSelection, DroppingAnIdWithoutATwinRemovesEveryEntry) {
+TEST_F(UnitSelection, DroppingAnEntryRemovesEveryCopyOfItAndNoOtherKind) {
     g->sel_count = 0;
-    for (int v : {7, 3, 7, 9, 7}) g->selection[g->sel_count++] = v;
-    selection_drop_id(g.get(), 7, 0);
-    ASSERT_EQ(g->sel_count, 2);
-    EXPECT_EQ(g->selection[0] + g->selection[1], 12);
-    for (int v : {7, 7}) g->selection[g->sel_count++] = v;
-    selection_drop_id(g.get(), 7, 1);
-    EXPECT_EQ(g->sel_count, 3);
+    const int b7 = sel_bld_entry(7);
+    for (int v : {7, 3, b7, 7, 9, 7}) g->selection[g->sel_count++] = v;
+    selection_drop_id(g.get(), 7);
+    ASSERT_EQ(g->sel_count, 3);
+    EXPECT_EQ(std::count(g->selection, g->selection + 3, b7), 1) << "the building 7 stays";
+    EXPECT_EQ(g->selection[0] + g->selection[1] + g->selection[2], 12 + b7);
+    selection_drop_id(g.get(), b7);
+    EXPECT_EQ(g->sel_count, 2);
 }
