@@ -761,8 +761,13 @@ void print_stats(Game* g);
 
 // ---------------------------------------------------------------- save file
 
+// On failure errno says why.
 int save_game(Game* g, const char* path);
+// save_game; on failure also one line "Could not save <path>: <reason>" on standard error and in the event log.
+int save_game_report(Game* g, const char* path);
 int load_game(Game* g, const char* path);
+// load_game; on failure *why names the reason: a system error text, "not a regular file" or "not a saved game".
+int load_game_checked(Game* g, const char* path, const char** why);
 
 // ---------------------------------------------------------------- front end
 
