@@ -668,14 +668,40 @@ TEST_F(MainTest, CommandLineErrorsHelpAndNumbers) {
     EXPECT_EQ("Unknown option '--bogus'\n" + help.out, bad.err);
 }
 
+// The video driver SDL picks by itself, without DISPLAY and without a driver asked for.
+std::string driver_without_display() {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        SDL_Quit();  // a driver the test process may have started does not count
+        for (const char* v : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(v);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        const char* d = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? SDL_GetCurrentVideoDriver() : "";
+        if (write(fds[1], d ? d : "", strlen(d ? d : "")) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string name;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) name.append(buf, (size_t)n);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return name;
+}
+
 TEST_F(MainTest, InteractiveRunWithoutDisplayIsRefused) {
+    const std::string driver = driver_without_display();
+    if (driver != "offscreen" && driver != "dummy")
+        GTEST_SKIP() << "without DISPLAY this machine still opens the video driver '" << driver << "'";
     const Env no_display = {{"SDL_VIDEODRIVER", kUnset}, {"DISPLAY", kUnset}, {"WAYLAND_DISPLAY", kUnset}};
     make_save("a.brax", 1, FACTION_TARNITE);
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{}, {"--mission", "2"}, {"--load", "a.brax"}}) {
         const RunResult r = run_interactive(args, "", no_display);
-        if (r.out.find("choose a mission") != std::string::npos)
-            GTEST_SKIP() << "this machine opens a real display without DISPLAY";
         EXPECT_EQ(r.status, 1);
         const auto e = lines_of(r.err);
         ASSERT_FALSE(e.empty());
