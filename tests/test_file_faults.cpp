@@ -4,10 +4,12 @@
 // the F5 key's report of a failed save.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -291,6 +293,34 @@ TEST_F(FileFaultTest, F5ThatCannotSaveSaysSoOnTheConsoleAndInTheLog) {
     EXPECT_EQ(out2, "[brax] Game saved to savegame.brax\n");
     EXPECT_EQ(g->log_count, lines);
     EXPECT_TRUE(present(path("savegame.brax")));
+}
+
+// The loader's fuzz corpus must hold real matches saved by the game, or the
+// fuzzer never reaches what a real save exercises.
+TEST_F(FileFaultTest, FuzzCorpusHoldsRealMatchesThatLoad) {
+    const std::string corpus = std::string(BRAX_TEST_DATA_DIR) + "/../../fuzz/corpus";
+    DIR* d = opendir(corpus.c_str());
+    ASSERT_NE(d, nullptr) << corpus;
+    std::vector<std::string> real;
+    while (const dirent* e = readdir(d))
+        if (std::string(e->d_name).rfind("real_", 0) == 0) real.push_back(e->d_name);
+    closedir(d);
+    ASSERT_GE(real.size(), 2u);
+    std::vector<int> missions;
+    for (const std::string& name : real) {
+        SCOPED_TRACE(name);
+        const char* why = nullptr;
+        testing::internal::CaptureStdout();
+        const int ok = load_game_checked(g.get(), (corpus + "/" + name).c_str(), &why);
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(ok, 1) << why;
+        EXPECT_GE(g->unit_count, 50);
+        EXPECT_GE(g->bld_count, 20);
+        EXPECT_GT(g->time, 10.0f) << "saved in the middle of a match";
+        missions.push_back(g->mission);
+    }
+    std::sort(missions.begin(), missions.end());
+    EXPECT_EQ(std::unique(missions.begin(), missions.end()), missions.end()) << "from different missions";
 }
 
 }  // namespace
