@@ -792,8 +792,13 @@ void brax_parallel_for(int n, F&& f) {
 
 // ---------------------------------------------------------------- save file
 
+// On failure errno says why.
 int save_game(Game* g, const char* path);
+// save_game; on failure also one line "Could not save <path>: <reason>" on standard error and in the event log.
+int save_game_report(Game* g, const char* path);
 int load_game(Game* g, const char* path);
+// load_game; on failure *why names the reason: a system error text, "not a regular file" or "not a saved game".
+int load_game_checked(Game* g, const char* path, const char** why);
 
 // ---------------------------------------------------------------- front end
 

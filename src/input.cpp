@@ -98,7 +98,7 @@ static void match_key(Game* g, SDL_Keycode sym, Uint16 mod, bool repeat) {
     if (sym == SDLK_ESCAPE) {
         g->placing = 0;
     } else if (sym == SDLK_F5) {
-        save_game(g, "savegame.brax");
+        save_game_report(g, "savegame.brax");
     } else if (sym == SDLK_SPACE) {
         if (repeat) return;  // a held Space pauses once
         if (g->state == GAME_PAUSED)

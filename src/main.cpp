@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const char* const PROGRESS_FILE = "progress.brax";
@@ -26,29 +28,65 @@ const float STEP = 1.0f / 30.0f;
 
 bool value_ok(float v) { return std::isfinite(v) && v >= 0.0f && v <= VALUE_LIMIT; }
 
-// atof, refusing what would hang or poison the simulation; text that does
-// not parse is still 0.
-bool parse_value(const char* what, const char* text, float* out) {
-    const float v = (float)atof(text);
-    if (!value_ok(v)) {
-        fprintf(stderr, "Invalid %s value '%s': expected a number from 0 to 1000000\n", what, text);
+// Plain decimal notation with nothing left over: an optional sign, digits with an
+// optional point and, unless an integer is asked for, an optional exponent. Leaves
+// out what strtod would also take: blanks, hexadecimal, "inf" and "nan".
+bool decimal_text(const char* s, bool integer) {
+    const char* p = s;
+    if (*p == '+' || *p == '-') p++;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; p++) digits++;
+    if (!integer && *p == '.')
+        for (p++; *p >= '0' && *p <= '9'; p++) digits++;
+    if (digits == 0) return false;
+    if (!integer && (*p == 'e' || *p == 'E')) {
+        p++;
+        if (*p == '+' || *p == '-') p++;
+        if (!(*p >= '0' && *p <= '9')) return false;
+        while (*p >= '0' && *p <= '9') p++;
+    }
+    return *p == '\0';
+}
+
+// A number in decimal notation, refusing what would hang or poison the
+// simulation; a speed must also be above 0, as 0 freezes the match.
+bool parse_value(const char* what, const char* text, float* out, bool above_zero = false) {
+    const float v = decimal_text(text, false) ? (float)strtod(text, nullptr) : NAN;
+    if (!value_ok(v) || (above_zero && !(v > 0.0f))) {
+        fprintf(stderr, "Invalid %s value '%s': expected a number %s 1000000\n", what, text,
+                above_zero ? "above 0, up to" : "from 0 to");
         return false;
     }
     *out = v;
     return true;
 }
 
-// atoi without overflow: out-of-range numbers keep their value for the log
-// line and set up the fallback mission.
-long long parse_mission(const char* text) {
+bool parse_mission(const char* text, int* out) {
+    const int last = mission_count() - 1;
     errno = 0;
-    return strtoll(text, nullptr, 10);
+    const long long v = decimal_text(text, true) ? strtoll(text, nullptr, 10) : -1;
+    if (errno != 0 || v < 0 || v > last) {
+        fprintf(stderr, "Invalid --mission value '%s': expected a whole number from 0 to %d\n", text, last);
+        return false;
+    }
+    *out = (int)v;
+    return true;
 }
 
-int mission_arg(long long v) {
-    if (v < INT_MIN || v > INT_MAX) return -1;
-    return (int)v;
-}
+const char* const USAGE =
+    "Usage: rustmire [options]\n"
+    "  --mission N         mission 0 to 12 for headless and snapshot runs and for --load (default 0)\n"
+    "  --faction NAME      gorvak or cogline; anything else plays the Tarnites\n"
+    "  --speed X           game speed multiplier above 0 (default 1)\n"
+    "  --headless SECONDS  simulate the mission without a window for SECONDS, then exit\n"
+    "  --auto              the computer plays your side too\n"
+    "  --load FILE         continue a saved match\n"
+    "  --easy, --hard      accepted and ignored: the difficulty comes from the mission\n"
+    "  --help, -h          show this text\n"
+    "Environment:\n"
+    "  BRAX_SHOT           when set, write the snapshot image shot_0001.png and exit\n"
+    "  BRAX_SHOT_T         seconds to simulate before the snapshot (default 1)\n"
+    "  BRAX_SPEED          speed multiplier, overrides --speed\n";
 
 struct LoadRequest {
     const char* file;
@@ -57,44 +95,57 @@ struct LoadRequest {
 
 struct Options {
     float speed = 1.0f;
-    long long mission = 0;
+    int mission = 0;
     int headless = 0;
     float headless_secs = 0.0f;
     int faction = 0;
     std::vector<LoadRequest> loads;
 };
 
-// Reads the arguments; on a refused value returns false after its message.
-bool parse_args(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; i++) {
-        if (strcmp(argv[i], "--speed") == 0 && i + 1 < argc) {
-            if (!parse_value("--speed", argv[i + 1], &o->speed)) return false;
-            i++;
-        }
-    }
-    // The speed option is unknown to this pass, so its value is looked at as an
-    // argument of its own.
+// Reads the arguments. Returns -1 to go on, else the exit status: 0 after
+// --help, 1 after a refused value, 2 after an unknown option or a missing value.
+int parse_args(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (strcmp(a, "--easy") == 0 || strcmp(a, "--hard") == 0) {
-        } else if (strcmp(a, "--mission") == 0 && has_value) {
-            o->mission = parse_mission(argv[++i]);
-        } else if (strcmp(a, "--headless") == 0 && has_value) {
-            o->headless = 1;
-            if (!parse_value("--headless", argv[i + 1], &o->headless_secs)) return false;
-            i++;
-        } else if (strcmp(a, "--auto") == 0) {
+        if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+            fputs(USAGE, stdout);
+            return 0;
+        }
+        if (strcmp(a, "--easy") == 0 || strcmp(a, "--hard") == 0) continue;
+        if (strcmp(a, "--auto") == 0) {
             g_auto = 1;
-        } else if (strcmp(a, "--faction") == 0 && has_value) {
-            const char* v = argv[++i];
+            continue;
+        }
+        const bool takes_value = strcmp(a, "--speed") == 0 || strcmp(a, "--mission") == 0 ||
+                                 strcmp(a, "--headless") == 0 || strcmp(a, "--faction") == 0 ||
+                                 strcmp(a, "--load") == 0;
+        if (!takes_value) {
+            // Positional arguments are ignored; anything that looks like an option is not.
+            if (a[0] != '-' || a[1] == '\0') continue;
+            fprintf(stderr, "Unknown option '%s'\n%s", a, USAGE);
+            return 2;
+        }
+        // The next argument is taken as the value unless it is another option.
+        if (i + 1 >= argc || strncmp(argv[i + 1], "--", 2) == 0) {
+            fprintf(stderr, "Option %s needs a value\n%s", a, USAGE);
+            return 2;
+        }
+        const char* v = argv[++i];
+        if (strcmp(a, "--speed") == 0) {
+            if (!parse_value("--speed", v, &o->speed, true)) return 1;
+        } else if (strcmp(a, "--mission") == 0) {
+            if (!parse_mission(v, &o->mission)) return 1;
+        } else if (strcmp(a, "--headless") == 0) {
+            o->headless = 1;
+            if (!parse_value("--headless", v, &o->headless_secs)) return 1;
+        } else if (strcmp(a, "--faction") == 0) {
             o->faction = strcmp(v, "gorvak") == 0 ? FACTION_GORVAK : strcmp(v, "cogline") == 0 ? FACTION_COGLINE
                                                                                               : FACTION_TARNITE;
-        } else if (strcmp(a, "--load") == 0 && has_value) {
-            o->loads.push_back({argv[++i], mission_arg(o->mission)});
+        } else {
+            o->loads.push_back({v, o->mission});
         }
     }
-    return true;
+    return -1;
 }
 
 // Reads the number of unlocked missions; anything but a number of 1 or more keeps 1.
@@ -112,23 +163,44 @@ void read_progress(Game* g) {
     g->unlocked = v > INT_MAX ? INT_MAX : (int)v;
 }
 
-// Rewrites the progress file beside the old one and swaps it in once whole.
+// Rewrites the progress file beside the old one, on disk, and swaps it in once
+// whole. On failure errno says why.
 bool write_progress(int unlocked) {
     const std::string tmp = std::string(PROGRESS_FILE) + ".tmp";
     FILE* f = fopen(tmp.c_str(), "w");
     if (!f) return false;
-    bool ok = fprintf(f, "%d\n", unlocked) > 0;
-    ok = fclose(f) == 0 && ok;
-    if (ok) ok = rename(tmp.c_str(), PROGRESS_FILE) == 0;
-    if (!ok) remove(tmp.c_str());
+    bool ok = fprintf(f, "%d\n", unlocked) > 0 && fflush(f) == 0 && fsync(fileno(f)) == 0;
+    int err = ok ? 0 : errno;
+    if (fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(tmp.c_str(), PROGRESS_FILE) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        remove(tmp.c_str());
+        errno = err;
+    }
     return ok;
+}
+
+// Without a display SDL falls back to its offscreen or dummy driver, where the
+// game would run unseen and never end.
+bool display_available() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;  // render_init reports it
+    const char* d = SDL_GetCurrentVideoDriver();
+    const bool real = d && strcmp(d, "offscreen") != 0 && strcmp(d, "dummy") != 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
 }
 
 const char* winner_name(const Game* g) { return g->winner == 0 ? "none" : faction_name((Faction)g->winner); }
 
 int run_headless(Game* g, const Options& o, int loaded) {
-    if (!loaded) engine_setup_match(g, mission_arg(o.mission));
-    engine_log("Headless simulation for %.0f s (mission %lld)", (double)o.headless_secs, o.mission);
+    if (!loaded) engine_setup_match(g, o.mission);
+    engine_log("Headless simulation for %.0f s (mission %d)", (double)o.headless_secs, o.mission);
     print_stats(g);
     if (o.headless_secs > 0.0f) {
         float elapsed = 0.0f;
@@ -400,15 +472,16 @@ void stage_snapshot(Game* g) {
 }
 
 int run_snapshot(Game* g, const Options& o, float shot_t) {
-    engine_setup_match(g, mission_arg(o.mission));
+    engine_setup_match(g, o.mission);
     engine_log("%s %s - choose a mission, SPACE pause, F5 save, RMB command", "rustmire", "1.0.0");
     const int steps = (int)(shot_t / STEP);
     for (int i = 0; i < steps; i++) engine_update(g, STEP);
     stage_snapshot(g);
     char name[64];
     snprintf(name, sizeof name, "shot_%04d.png", 1);
+    errno = 0;
     if (!snapshot_capture(g, name)) {
-        fprintf(stderr, "Could not write snapshot %s\n", name);
+        fprintf(stderr, "Could not write snapshot %s: %s\n", name, strerror(errno ? errno : EIO));
         exit(1);
     }
     engine_log("snapshot -> %s", name);
@@ -439,8 +512,12 @@ int run_interactive(Game* g) {
             if (s != GAME_WON && g->state == GAME_WON) {
                 if (g->mission + 2 > g->unlocked) {
                     g->unlocked = g->mission + 2;
-                    if (!write_progress(g->unlocked)) fprintf(stderr, "Could not write %s\n", PROGRESS_FILE);
-                    engine_log("Unlocked next mission (%d)", g->unlocked - 1);
+                    if (write_progress(g->unlocked)) {
+                        engine_log("Unlocked next mission (%d)", g->unlocked - 1);
+                    } else {
+                        fprintf(stderr, "Could not write %s: %s\n", PROGRESS_FILE, strerror(errno));
+                        engine_log("Unlocked next mission (%d) for this run only", g->unlocked - 1);
+                    }
                 }
                 g->menu_sel = engine_menu_row_after_win(g->mission, g->unlocked);
             }
@@ -448,8 +525,9 @@ int run_interactive(Game* g) {
         render_frame(g);
         last = now;
     }
-    // A record that never held a match would only overwrite a real save with nothing.
-    if (g->map.tiles) save_game(g, SAVE_FILE);
+    // Only a match still being played is worth keeping: the menu or a finished
+    // match would overwrite the last real save.
+    if (g->state == GAME_PLAYING || g->state == GAME_PAUSED) save_game_report(g, SAVE_FILE);
     engine_shutdown(g);
     free(g);
     return 0;
@@ -497,16 +575,23 @@ int main(int argc, char** argv) {
     const char* shot = getenv("BRAX_SHOT");
     const char* shot_t_env = getenv("BRAX_SHOT_T");
     const char* speed_env = getenv("BRAX_SPEED");
-    bool ok = parse_args(argc, argv, &o);
-    if (ok && speed_env) ok = parse_value("BRAX_SPEED", speed_env, &env_speed);
-    if (ok && shot && !o.headless && shot_t_env) ok = parse_value("BRAX_SHOT_T", shot_t_env, &shot_t);
-    if (!ok) {
+    int status = parse_args(argc, argv, &o);
+    if (status < 0 && speed_env && !parse_value("BRAX_SPEED", speed_env, &env_speed, true)) status = 1;
+    if (status < 0 && shot && !o.headless && shot_t_env && !parse_value("BRAX_SHOT_T", shot_t_env, &shot_t))
+        status = 1;
+    if (status >= 0) {
         free(g);
-        return 1;
+        return status;
     }
 
     // Settled before any load, so a headless or snapshot run never opens a window.
     g_headless = (o.headless || shot) ? 1 : 0;
+    // Unless a driver was asked for, a window nobody can see is refused.
+    if (!g_headless && !getenv("SDL_VIDEODRIVER") && !display_available()) {
+        fputs("No display: set DISPLAY, or run with --headless N or BRAX_SHOT=1\n", stderr);
+        free(g);
+        return 1;
+    }
 
     bool started = false;
     for (const LoadRequest& l : o.loads) {
@@ -515,7 +600,14 @@ int main(int argc, char** argv) {
         engine_init(g);
         started = true;
         engine_setup_match(g, l.mission);
-        load_game(g, l.file);
+        const char* why = nullptr;
+        if (!load_game_checked(g, l.file, &why)) {
+            // Going on would start a fresh match, and quitting would save it over the player's file.
+            fprintf(stderr, "Could not load %s: %s\n", l.file, why);
+            engine_shutdown(g);
+            free(g);
+            return 1;
+        }
     }
     const int loaded = o.loads.empty() ? 0 : 1;
     if (!loaded) engine_init(g);

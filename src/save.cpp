@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -319,9 +323,34 @@ struct Loaded {
     float progress[4] = {};
 };
 
-bool read_whole_file(const char* path, std::vector<uint8_t>& out) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+const char* const NOT_A_SAVE = "not a saved game";
+
+// Returns nullptr when the file was read, else why not. Opening does not wait
+// for a writer to a FIFO, and nothing but a regular file is read.
+const char* read_whole_file(const char* path, std::vector<uint8_t>& out) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        return std::strerror(err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    }
+    if ((uint64_t)st.st_size > MAX_FILE_BYTES) {
+        close(fd);
+        return NOT_A_SAVE;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        const int err = errno;
+        close(fd);
+        return std::strerror(err);
+    }
+    int err = 0;
     bool ok = true;
     const size_t chunk = 1 << 16;
     for (;;) {
@@ -335,12 +364,16 @@ bool read_whole_file(const char* path, std::vector<uint8_t>& out) {
         size_t got = std::fread(out.data() + old, 1, chunk, f);
         out.resize(old + got);
         if (got < chunk) {
-            if (std::ferror(f)) ok = false;
+            if (std::ferror(f)) {
+                err = errno;
+                ok = false;
+            }
             break;
         }
     }
     std::fclose(f);
-    return ok && out.size() <= MAX_FILE_BYTES;
+    if (err) return std::strerror(err);
+    return ok && out.size() <= MAX_FILE_BYTES ? nullptr : NOT_A_SAVE;
 }
 
 // Ids must be unique; the table is small enough to sort.
@@ -436,31 +469,59 @@ bool decode(const std::vector<uint8_t>& data, Loaded& L) {
 }  // namespace
 
 int save_game(Game* g, const char* path) {
-    if (!g || !path) return 0;
+    if (!g || !path) {
+        errno = EINVAL;
+        return 0;
+    }
     Writer w;
     serialise(g, w);
 
     // Write beside the old save and swap it in only once the new one is whole.
+    // A device or FIFO is written in place: a rename would replace the node itself.
+    struct stat st;
+    const bool in_place = stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     const std::string tmp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
+    FILE* f = std::fopen(in_place ? path : tmp.c_str(), "wb");
     if (!f) return 0;
-    bool ok = std::fwrite(w.buf.data(), 1, w.buf.size(), f) == w.buf.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(tmp.c_str(), path) == 0;
+    // Flushed to disk before the rename, so a power cut leaves the old or the new file.
+    bool ok = std::fwrite(w.buf.data(), 1, w.buf.size(), f) == w.buf.size() && std::fflush(f) == 0 &&
+              (in_place || fsync(fileno(f)) == 0);
+    int err = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && !in_place && std::rename(tmp.c_str(), path) != 0) {
+        ok = false;
+        err = errno;
+    }
     if (!ok) {
-        std::remove(tmp.c_str());
+        if (!in_place) std::remove(tmp.c_str());
+        errno = err ? err : EIO;
         return 0;
     }
     engine_log("Game saved to %s", path);
     return 1;
 }
 
-int load_game(Game* g, const char* path) {
+int save_game_report(Game* g, const char* path) {
+    if (save_game(g, path)) return 1;
+    const char* why = std::strerror(errno);
+    std::fprintf(stderr, "Could not save %s: %s\n", path ? path : "", why);
+    if (g) game_log(g, "Could not save %s: %s", path ? path : "", why);
+    return 0;
+}
+
+int load_game(Game* g, const char* path) { return load_game_checked(g, path, nullptr); }
+
+int load_game_checked(Game* g, const char* path, const char** why) {
+    const char* unused = nullptr;
+    if (!why) why = &unused;
+    *why = NOT_A_SAVE;
     if (!g || !path) return 0;
     std::vector<uint8_t> data;
-    if (!read_whole_file(path, data)) return 0;
+    if ((*why = read_whole_file(path, data)) != nullptr) return 0;
+    *why = NOT_A_SAVE;
     Loaded L;
     if (!decode(data, L)) return 0;
 
@@ -470,6 +531,7 @@ int load_game(Game* g, const char* path) {
     if (!tiles || !fog) {
         std::free(tiles);
         std::free(fog);
+        *why = std::strerror(ENOMEM);
         return 0;
     }
     std::memcpy(tiles, L.tiles.data(), cells * sizeof(Tile));
@@ -509,5 +571,6 @@ int load_game(Game* g, const char* path) {
     bld_index_rebuild(g);
 
     engine_log("Game loaded from %s", path);
+    *why = nullptr;
     return 1;
 }

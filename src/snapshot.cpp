@@ -4,7 +4,11 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -54,17 +58,26 @@ static int chunk(FILE* f, const char* type, const uint8_t* data, uint32_t len) {
 }
 
 int png_save(const char* path, int w, int h, const uint8_t* rgba) {
-    if (!path || !rgba || w <= 0 || h <= 0) return 0;
+    if (!path || !rgba || w <= 0 || h <= 0) {
+        errno = EINVAL;
+        return 0;
+    }
     const uint64_t row = (uint64_t)w * 4u;
     const uint64_t raw_len64 = (row + 1u) * (uint64_t)h;
     // One IDAT chunk carries the whole stream; its length is a 31-bit value.
-    if (raw_len64 > 0x7FFFFFFFu) return 0;
+    if (raw_len64 > 0x7FFFFFFFu) {
+        errno = EFBIG;
+        return 0;
+    }
     if (!crc_done) crc_build();
 
     // Compress before touching the file, so a lack of memory leaves any old file as it was.
     const size_t raw_len = (size_t)raw_len64;
     uint8_t* raw = (uint8_t*)malloc(raw_len);
-    if (!raw) return 0;
+    if (!raw) {
+        errno = ENOMEM;
+        return 0;
+    }
     for (uint64_t y = 0; y < (uint64_t)h; y++) {
         uint8_t* dst = raw + y * (row + 1u);
         dst[0] = 0;
@@ -74,16 +87,29 @@ int png_save(const char* path, int w, int h, const uint8_t* rgba) {
     uint8_t* comp = (uint8_t*)malloc(comp_len);
     if (!comp) {
         free(raw);
+        errno = ENOMEM;
         return 0;
     }
     const int zr = compress2(comp, &comp_len, raw, (uLong)raw_len, 9);
     free(raw);
     if (zr != Z_OK || comp_len > 0x7FFFFFFFu) {
         free(comp);
+        errno = zr == Z_MEM_ERROR ? ENOMEM : EFBIG;
         return 0;
     }
 
-    FILE* f = fopen(path, "wb");
+    // Written beside the target and swapped in once whole and on disk, so a full
+    // disk or a kill mid-write leaves the previous image as it was. A device or
+    // FIFO is written in place: a rename would replace the node itself.
+    struct stat st;
+    const bool in_place = stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    char tmp[4096];
+    if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) {
+        free(comp);
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    FILE* f = fopen(in_place ? path : tmp, "wb");
     if (!f) {
         free(comp);
         return 0;
@@ -101,8 +127,21 @@ int png_save(const char* path, int w, int h, const uint8_t* rgba) {
     ok = ok && chunk(f, "IDAT", comp, (uint32_t)comp_len);
     ok = ok && chunk(f, "IEND", nullptr, 0);
     free(comp);
-    // A full disk often shows only when the buffered data is flushed at close.
-    if (fclose(f) != 0) ok = 0;
+    // A full disk often shows only when the buffered data is flushed.
+    ok = ok && fflush(f) == 0 && (in_place || fsync(fileno(f)) == 0);
+    int err = ok ? 0 : errno;
+    if (fclose(f) != 0 && ok) {
+        ok = 0;
+        err = errno;
+    }
+    if (ok && !in_place && rename(tmp, path) != 0) {
+        ok = 0;
+        err = errno;
+    }
+    if (!ok) {
+        if (!in_place) remove(tmp);
+        errno = err ? err : EIO;
+    }
     return ok ? 1 : 0;
 }
 

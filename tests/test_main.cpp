@@ -25,6 +25,8 @@
 namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
+// As a value in Env: the variable is removed.
+const char* const kUnset = "\x7f(unset)";
 
 struct RunResult {
     int status = -1;
@@ -80,13 +82,20 @@ protected:
 
     // Child side: working directory, a clean environment and the program.
     [[noreturn]] void exec_child(const std::vector<std::string>& args, const Env& env) const {
-        if (chdir(dir.c_str()) != 0) _exit(120);
+        if (chdir((workdir.empty() ? dir : path(workdir)).c_str()) != 0) _exit(120);
         unsetenv("BRAX_SHOT");
         unsetenv("BRAX_SHOT_T");
         unsetenv("BRAX_SPEED");
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        for (auto& e : env) setenv(e.first.c_str(), e.second.c_str(), 1);
+        for (auto& e : env) {
+            if (e.second == kUnset)
+                unsetenv(e.first.c_str());
+            else
+                setenv(e.first.c_str(), e.second.c_str(), 1);
+        }
+        // A run that should have ended but goes on (an unseen game, say) is stopped.
+        alarm(120);
         std::vector<char*> argv;
         argv.push_back((char*)BRAX_BINARY);
         for (auto& a : args) argv.push_back((char*)a.c_str());
@@ -179,6 +188,7 @@ protected:
     }
 
     std::string dir;
+    std::string workdir;  // below dir, where the program runs; dir itself when empty
 };
 
 const char* const kStart0 = "[brax] Mission 0 'First Strike': Tarnites vs Gorvak (Normal)";
@@ -260,14 +270,6 @@ struct ArgCase {
 
 TEST_F(MainTest, ArgumentsAndTheirFallbacks) {
     const ArgCase cases[] = {
-        // text that is no number is 0
-        {{"--headless", "abc"}, {kStart0, "[brax] Headless simulation for 0 s (mission 0)"}},
-        {{"--mission", "abc", "--headless", "0"}, {kStart0, "[brax] Headless simulation for 0 s (mission 0)"}},
-        // missions outside the table set up the first one, and the log shows the number given
-        {{"--mission", "13", "--headless", "0"}, {kStart0, "[brax] Headless simulation for 0 s (mission 13)"}},
-        {{"--mission", "-5", "--headless", "0"}, {kStart0, "[brax] Headless simulation for 0 s (mission -5)"}},
-        {{"--mission", "99999999999", "--headless", "0"},
-         {kStart0, "[brax] Headless simulation for 0 s (mission 99999999999)"}},
         {{"--mission", "3", "--headless", "0"},
          {"[brax] Mission 3 'Hardened Nest': Tarnites vs Gorvak (Hard)",
           "[brax] Headless simulation for 0 s (mission 3)"}},
@@ -279,10 +281,15 @@ TEST_F(MainTest, ArgumentsAndTheirFallbacks) {
         {{"--faction", "gorvak", "--headless", "0"}, {"[brax] Mission 0 'First Strike': Gorvak vs Tarnites (Normal)"}},
         {{"--faction", "cogline", "--headless", "0"}, {"[brax] Mission 0 'First Strike': Cogline vs Gorvak (Normal)"}},
         {{"--faction", "Gorvak", "--headless", "0"}, {kStart0}},
-        // accepted and ignored, and options missing their value at the end
-        {{"--easy", "--hard", "--headless", "0", "--mission"}, {kStart0}},
-        {{"--headless", "0", "--faction"}, {kStart0}},
-        {{"stray", "--headless", "0", "--load"}, {kStart0}},
+        {{"--mission", "12", "--headless", "0"}, {"[brax] Headless simulation for 0 s (mission 12)"}},
+        // accepted and ignored, and so are positional arguments
+        {{"--easy", "--hard", "--headless", "0"}, {kStart0}},
+        {{"stray", "--headless", "0", "-"}, {kStart0}},
+        // decimal notation in its forms
+        {{"--headless", "1e0", "--speed", "+2"}, {"[brax] Headless simulation for 1 s (mission 0)"}},
+        {{"--headless", ".5"}, {"[brax] Headless simulation for 0 s (mission 0)"}},
+        {{"--headless", "2.", "--mission", "+3"}, {"[brax] Headless simulation for 2 s (mission 3)"}},
+        {{"--headless", "0", "--mission", "007"}, {"[brax] Headless simulation for 0 s (mission 7)"}},
     };
     for (const ArgCase& c : cases) {
         const RunResult r = run(c.args);
@@ -297,13 +304,6 @@ TEST_F(MainTest, ArgumentsAndTheirFallbacks) {
             EXPECT_LT(at, l.size()) << cmd << ": missing " << e << "\n" << r.out;
         }
     }
-}
-
-TEST_F(MainTest, SpeedThatIsNoNumberFreezesTheMatch) {
-    const RunResult r = run({"--speed", "abc", "--headless", "1"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    for (auto& s : status_lines(r.out)) EXPECT_EQ(t_field(s), "   0.0");
-    EXPECT_EQ(status_lines(r.out).size(), 3u);
 }
 
 struct BadCase {
@@ -400,16 +400,6 @@ TEST_F(MainTest, HeadlessThenLoadPlaysTheLoadedMatch) {
     }
 }
 
-TEST_F(MainTest, MissingSaveKeepsTheMatchSetUpForTheLoad) {
-    const RunResult r = run({"--headless", "0", "--mission", "2", "--load", "missing.brax"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const auto l = lines_of(r.out);
-    ASSERT_GE(l.size(), 2u);
-    EXPECT_EQ(l[0], "[brax] Mission 2 'Scrap Rush': Tarnites vs Gorvak (Normal)");
-    EXPECT_EQ(l[1], "[brax] Headless simulation for 0 s (mission 2)");
-    EXPECT_NE(status_lines(r.out)[0].find("obj=scrap"), std::string::npos);
-}
-
 TEST_F(MainTest, FactionOptionOverridesTheLoadedHuman) {
     make_save("a.brax", 0, FACTION_TARNITE);
     const RunResult r = run({"--faction", "cogline", "--load", "a.brax", "--headless", "0"});
@@ -468,8 +458,9 @@ TEST_F(MainTest, SnapshotThatCannotBeWrittenFails) {
     EXPECT_EQ(r.status, 1);
     const auto e = lines_of(r.err);
     ASSERT_EQ(e.size(), 1u) << r.err;
-    EXPECT_NE(e[0].find("shot_0001.png"), std::string::npos);
+    EXPECT_EQ(e[0], "Could not write snapshot shot_0001.png: Is a directory");
     EXPECT_EQ(r.out.find("snapshot ->"), std::string::npos);
+    EXPECT_FALSE(exists(path("shot_0001.png.tmp")));
 }
 
 TEST_F(MainTest, ShotWithHeadlessRunsHeadlessAndWritesNoImage) {
@@ -560,12 +551,285 @@ TEST_F(MainTest, ProgressThatCannotBeWrittenIsReported) {
     ASSERT_EQ(mkdir(path("progress.brax.tmp").c_str(), 0755), 0);
     const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("[brax] Unlocked next mission (3)\n"), std::string::npos) << r.out;
+    // No claim that the unlock was kept.
+    EXPECT_NE(r.out.find("[brax] Unlocked next mission (3) for this run only\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[brax] Unlocked next mission (3)\n"), std::string::npos) << r.out;
     const auto e = lines_of(r.err);
     ASSERT_EQ(e.size(), 1u) << r.err;
-    EXPECT_NE(e[0].find("progress.brax"), std::string::npos) << e[0];
+    EXPECT_EQ(e[0], "Could not write progress.brax: Is a directory");
     // The old file is untouched.
     EXPECT_EQ(slurp(path("progress.brax")), "1\n");
+}
+
+// ---------------------------------------------------------------- command line
+
+struct CliCase {
+    std::vector<std::string> args;
+    Env env;
+    int status;
+    std::string err;  // the first line on standard error; "" for none
+};
+
+std::string refused(const std::string& what, const std::string& text) {
+    return "Invalid " + what + " value '" + text + "': expected a number from 0 to 1000000";
+}
+std::string refused_speed(const std::string& what, const std::string& text) {
+    return "Invalid " + what + " value '" + text + "': expected a number above 0, up to 1000000";
+}
+std::string refused_mission(const std::string& text) {
+    return "Invalid --mission value '" + text + "': expected a whole number from 0 to 12";
+}
+
+TEST_F(MainTest, CommandLineErrorsHelpAndNumbers) {
+    const Env shot = {{"BRAX_SHOT", "1"}};
+    const CliCase cases[] = {
+        // help: usage on standard output, nothing run
+        {{"--help"}, {}, 0, ""},
+        {{"-h"}, {}, 0, ""},
+        {{"--headless", "0", "--help", "--bogus"}, {}, 0, ""},
+        // unknown options and missing values: one line, then the usage, status 2
+        {{"--bogus"}, {}, 2, "Unknown option '--bogus'"},
+        {{"-x", "--headless", "0"}, {}, 2, "Unknown option '-x'"},
+        {{"--headless", "0", "--Auto"}, {}, 2, "Unknown option '--Auto'"},
+        {{"--headless"}, {}, 2, "Option --headless needs a value"},
+        {{"--headless", "--auto", "5"}, {}, 2, "Option --headless needs a value"},
+        {{"--headless", "0", "--mission"}, {}, 2, "Option --mission needs a value"},
+        {{"--mission", "--headless", "0"}, {}, 2, "Option --mission needs a value"},
+        {{"--headless", "0", "--faction"}, {}, 2, "Option --faction needs a value"},
+        {{"--speed"}, {}, 2, "Option --speed needs a value"},
+        {{"stray", "--headless", "0", "--load"}, {}, 2, "Option --load needs a value"},
+        {{"--load", "--headless", "0"}, {}, 2, "Option --load needs a value"},
+        // numbers: decimal notation with nothing left over
+        {{"--headless", "abc"}, {}, 1, refused("--headless", "abc")},
+        {{"--headless", ""}, {}, 1, refused("--headless", "")},
+        {{"--headless", "5abc"}, {}, 1, refused("--headless", "5abc")},
+        {{"--headless", "0x10"}, {}, 1, refused("--headless", "0x10")},
+        {{"--headless", " 5"}, {}, 1, refused("--headless", " 5")},
+        {{"--headless", "1e"}, {}, 1, refused("--headless", "1e")},
+        {{"--headless", "."}, {}, 1, refused("--headless", ".")},
+        {{"--speed", "abc", "--headless", "1"}, {}, 1, refused_speed("--speed", "abc")},
+        {{"--speed", "0", "--headless", "1"}, {}, 1, refused_speed("--speed", "0")},
+        {{"--speed", "-0", "--headless", "1"}, {}, 1, refused_speed("--speed", "-0")},
+        {{"--speed", "1e-50", "--headless", "1"}, {}, 1, refused_speed("--speed", "1e-50")},
+        {{"--speed", "2x", "--headless", "1"}, {}, 1, refused_speed("--speed", "2x")},
+        {{"--mission", "99", "--headless", "0"}, {}, 1, refused_mission("99")},
+        {{"--mission", "13", "--headless", "0"}, {}, 1, refused_mission("13")},
+        {{"--mission", "-1", "--headless", "0"}, {}, 1, refused_mission("-1")},
+        {{"--mission", "1.5", "--headless", "0"}, {}, 1, refused_mission("1.5")},
+        {{"--mission", "1e1", "--headless", "0"}, {}, 1, refused_mission("1e1")},
+        {{"--mission", "abc", "--headless", "0"}, {}, 1, refused_mission("abc")},
+        {{"--mission", "", "--headless", "0"}, {}, 1, refused_mission("")},
+        {{"--mission", "0x1", "--headless", "0"}, {}, 1, refused_mission("0x1")},
+        {{"--mission", "99999999999999999999", "--headless", "0"}, {}, 1, refused_mission("99999999999999999999")},
+        {{"--headless", "1"}, {{"BRAX_SPEED", ""}}, 1, refused_speed("BRAX_SPEED", "")},
+        {{"--headless", "1"}, {{"BRAX_SPEED", "abc"}}, 1, refused_speed("BRAX_SPEED", "abc")},
+        {{"--headless", "1"}, {{"BRAX_SPEED", "0"}}, 1, refused_speed("BRAX_SPEED", "0")},
+        {{}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", ""}}, 1, refused("BRAX_SHOT_T", "")},
+        {{}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "5abc"}}, 1, refused("BRAX_SHOT_T", "5abc")},
+        {{}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0x10"}}, 1, refused("BRAX_SHOT_T", "0x10")},
+        // the mission is checked in snapshot runs too
+        {{"--mission", "99"}, shot, 1, refused_mission("99")},
+    };
+    for (const CliCase& c : cases) {
+        const RunResult r = run(c.args, c.env);
+        std::string cmd;
+        for (auto& e : c.env) cmd += e.first + "=" + e.second + " ";
+        for (auto& a : c.args) cmd += "'" + a + "' ";
+        SCOPED_TRACE(cmd);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_FALSE(exists(path("shot_0001.png")));
+        EXPECT_FALSE(exists(path("savegame.brax")));
+        if (c.status == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out.rfind("Usage: rustmire [options]\n", 0), 0u) << r.out;
+            continue;
+        }
+        EXPECT_EQ(r.out, "");
+        const auto e = lines_of(r.err);
+        ASSERT_FALSE(e.empty());
+        EXPECT_EQ(e[0], c.err);
+        if (c.status == 1) {
+            EXPECT_EQ(e.size(), 1u) << r.err;
+        } else {
+            // The usage follows: every option and variable on a line of its own.
+            ASSERT_GE(e.size(), 2u);
+            EXPECT_EQ(e[1], "Usage: rustmire [options]");
+            for (const char* name : {"--mission", "--faction", "--speed", "--headless", "--auto", "--load", "--easy",
+                                     "--help", "BRAX_SHOT ", "BRAX_SHOT_T", "BRAX_SPEED"}) {
+                int n = 0;
+                for (auto& l : e)
+                    if (l.rfind(std::string("  ") + name, 0) == 0) n++;
+                EXPECT_EQ(n, 1) << name << "\n" << r.err;
+            }
+        }
+    }
+    // --help shows the same usage text that follows an error.
+    const RunResult help = run({"--help"}), bad = run({"--bogus"});
+    EXPECT_EQ("Unknown option '--bogus'\n" + help.out, bad.err);
+}
+
+// The video driver SDL picks by itself, without DISPLAY and without a driver asked for.
+std::string driver_without_display() {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        SDL_Quit();  // a driver the test process may have started does not count
+        for (const char* v : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(v);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        const char* d = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? SDL_GetCurrentVideoDriver() : "";
+        if (write(fds[1], d ? d : "", strlen(d ? d : "")) < 0) _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string name;
+    char buf[64];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) name.append(buf, (size_t)n);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return name;
+}
+
+TEST_F(MainTest, InteractiveRunWithoutDisplayIsRefused) {
+    const std::string driver = driver_without_display();
+    if (driver != "offscreen" && driver != "dummy")
+        GTEST_SKIP() << "without DISPLAY this machine still opens the video driver '" << driver << "'";
+    const Env no_display = {{"SDL_VIDEODRIVER", kUnset}, {"DISPLAY", kUnset}, {"WAYLAND_DISPLAY", kUnset}};
+    make_save("a.brax", 1, FACTION_TARNITE);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{}, {"--mission", "2"}, {"--load", "a.brax"}}) {
+        const RunResult r = run_interactive(args, "", no_display);
+        EXPECT_EQ(r.status, 1);
+        const auto e = lines_of(r.err);
+        ASSERT_FALSE(e.empty());
+        // SDL may complain about the drivers it tried first; the program's own line comes last.
+        EXPECT_EQ(e.back(), "No display: set DISPLAY, or run with --headless N or BRAX_SHOT=1");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(exists(path("savegame.brax")));
+    }
+    // The unattended modes need no display.
+    const RunResult h = run({"--load", "a.brax", "--headless", "0"}, no_display);
+    EXPECT_EQ(h.status, 0) << h.err;
+    EXPECT_NE(h.out.find("Simulation complete"), std::string::npos);
+    const Env shot = {{"SDL_VIDEODRIVER", kUnset}, {"DISPLAY", kUnset}, {"WAYLAND_DISPLAY", kUnset},
+                      {"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}};
+    const RunResult s = run({}, shot);
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_TRUE(exists(path("shot_0001.png")));
+}
+
+// ---------------------------------------------------------------- files
+
+struct LoadFault {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+    const char* reason;
+};
+
+TEST_F(MainTest, FailedLoadEndsTheRunAndKeepsTheSave) {
+    const LoadFault faults[] = {
+        {"missing", [](const std::string&) {}, "No such file or directory"},
+        {"directory", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }, "Is a directory"},
+        {"empty", [](const std::string& f) { std::ofstream(f, std::ios::binary); }, "not a saved game"},
+        {"foreign", [](const std::string& f) { std::ofstream(f, std::ios::binary) << "GIF89a and more"; },
+         "not a saved game"},
+        // A FIFO with no writer must not block the run.
+        {"fifo", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "not a regular file"},
+        {"device", [](const std::string& f) { ASSERT_EQ(symlink("/dev/null", f.c_str()), 0); },
+         "not a regular file"},
+    };
+    const std::string real_save = "the player's real save";
+    for (const LoadFault& fault : faults) {
+        for (bool headless : {false, true}) {
+            SCOPED_TRACE(std::string(fault.name) + (headless ? " headless" : " interactive"));
+            const std::string file = std::string("load_") + fault.name + ".brax";
+            std::system(("rm -rf '" + path(file) + "'").c_str());
+            fault.make(path(file));
+            std::ofstream(path("savegame.brax"), std::ios::binary) << real_save;
+            std::vector<std::string> args = {"--load", file};
+            if (headless) args = {"--headless", "1", "--load", file};
+            // Closing the window is what used to write the fresh match over the save.
+            const RunResult r = headless ? run(args) : run_interactive(args, "Mission 0");
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Could not load " + file + ": " + fault.reason + "\n");
+            EXPECT_EQ(r.out.find("choose a mission"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("Headless simulation"), std::string::npos) << r.out;
+            EXPECT_EQ(slurp(path("savegame.brax")), real_save);
+            EXPECT_FALSE(exists(path("savegame.brax.tmp")));
+            EXPECT_FALSE(exists(path("progress.brax")));
+        }
+    }
+}
+
+TEST_F(MainTest, ClosingAWonMatchKeepsTheLastSave) {
+    make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
+    const std::string last = "the last real save";
+    std::ofstream(path("savegame.brax"), std::ios::binary) << last;
+    const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Game saved"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(path("savegame.brax")), last);
+}
+
+// Makes the working directory `sub` one where saving fails; returns the reason
+// the program must give, or "" when this machine offers no such fault.
+using SaveFault = std::function<std::string(const std::string& sub)>;
+
+TEST_F(MainTest, SaveOnQuitThatFailsIsReported) {
+    const std::string earlier = "an earlier save";
+    const struct {
+        const char* name;
+        SaveFault make;
+    } faults[] = {
+        {"read-only directory",
+         [&](const std::string& sub) -> std::string {
+             std::ofstream(sub + "/savegame.brax", std::ios::binary) << earlier;
+             if (chmod(sub.c_str(), 0555) != 0) return "";
+             const std::string probe = sub + "/probe";
+             const int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+             if (fd < 0) return "Permission denied";
+             // Privileged: the directory does not stop writes, so fill the disk instead.
+             close(fd);
+             unlink(probe.c_str());
+             chmod(sub.c_str(), 0755);
+             if (!exists("/dev/full")) return "";
+             if (symlink("/dev/full", (sub + "/savegame.brax.tmp").c_str()) != 0) return "";
+             return "No space left on device";
+         }},
+        {"save is a directory",
+         [&](const std::string& sub) -> std::string {
+             return mkdir((sub + "/savegame.brax").c_str(), 0755) == 0 ? "Is a directory" : "";
+         }},
+    };
+    make_save("a.brax", 1, FACTION_TARNITE);
+    std::string skipped;
+    int n = 0;
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        workdir = "run_" + std::to_string(n++);
+        ASSERT_EQ(mkdir(path(workdir).c_str(), 0755), 0);
+        const std::string reason = fault.make(path(workdir));
+        if (reason.empty()) {
+            chmod(path(workdir).c_str(), 0755);
+            skipped += std::string(" ") + fault.name;
+            continue;
+        }
+        const RunResult r = run_interactive({"--load", path("a.brax")});
+        chmod(path(workdir).c_str(), 0755);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "Could not save savegame.brax: " + reason + "\n");
+        EXPECT_EQ(r.out.find("Game saved"), std::string::npos) << r.out;
+        if (reason != "Is a directory") {
+            EXPECT_EQ(slurp(path(workdir + "/savegame.brax")), earlier);
+        }
+        struct stat st;
+        EXPECT_NE(lstat(path(workdir + "/savegame.brax.tmp").c_str(), &st), 0) << "temporary file left";
+    }
+    workdir.clear();
+    if (!skipped.empty()) GTEST_SKIP() << "this machine cannot make the fault:" << skipped;
 }
 
 }  // namespace

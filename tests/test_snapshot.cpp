@@ -188,9 +188,13 @@ TEST(PngWriter, UnwritablePathFailsAndCreatesNothing) {
 
 TEST(PngWriter, FullDiskIsAFailure) {
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    // Through a link of its own, so a writer that renamed over its target could not replace the device.
+    TempDir dir;
+    const std::string full = dir.file("full");
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
     const std::vector<uint8_t> px = pattern(64, 64, 3);
-    EXPECT_EQ(png_save("/dev/full", 64, 64, px.data()), 0);
-    EXPECT_EQ(png_save("/dev/full", 1, 1, px.data()), 0) << "even a write that fits the stdio buffer";
+    EXPECT_EQ(png_save(full.c_str(), 64, 64, px.data()), 0);
+    EXPECT_EQ(png_save(full.c_str(), 1, 1, px.data()), 0) << "even a write that fits the stdio buffer";
 }
 
 TEST(PngWriter, BadArgumentsWriteNothing) {
