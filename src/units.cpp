@@ -305,6 +305,16 @@ void near_gather(float qx, float qy, float R, int side, bool want_side) {
     }
 }
 
+// Drops the gathered candidates that keep(j) refuses, keeping the order.
+template <class F>
+void near_keep(F&& keep) {
+    NearUnits& N = g_near;
+    int m = 0;
+    for (int k = 0; k < N.n_cand; k++)
+        if (keep(N.cand[k])) N.cand[m++] = N.cand[k];
+    N.n_cand = m;
+}
+
 // The gathered candidates in ascending index order, each once.
 void near_sort() {
     NearUnits& N = g_near;
@@ -425,6 +435,13 @@ void separate(Game* g, float dt) {
         };
         if (finite2(ux, uy)) {
             near_gather(ux, uy, two_r, -1, false);
+            // Only the few that push are put in index order for the sums.
+            near_keep([&](int j) {
+                if (j == i || !N.live[j]) return false;
+                float dx = ux - N.x[j], dy = uy - N.y[j];
+                float s2 = dx * dx + dy * dy;
+                return s2 > 0.0f && s2 < two_r * two_r;
+            });
             near_sort();
             for (int k = 0; k < N.n_cand; k++) push_unit(N.cand[k]);
         } else {
@@ -479,6 +496,7 @@ void timers_and_abilities(Game* g, int i, float dt) {
         };
         if (finite2(u->x, u->y)) {
             near_gather(u->x, u->y, 70.0f, u->faction, true);
+            near_keep([&](int j) { return j != i && N.live[j] && sq_dist(u->x, u->y, N.x[j], N.y[j]) < 4900.0f; });
             near_sort();
             for (int k = 0; k < N.n_cand; k++) heal(N.cand[k]);
         } else {
