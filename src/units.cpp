@@ -221,8 +221,14 @@ struct NearUnits {
     int32_t fac[MAX_UNITS];
     uint8_t live[MAX_UNITS];
     uint8_t bucketed[MAX_UNITS];
-    int32_t start[SIDES * GRID * GRID + 1];
-    int32_t items[MAX_UNITS];
+    // Per side and cell a list through next[], in ascending index order;
+    // a bit per cell of each row tells the lists that are not empty.
+    int32_t head[SIDES * GRID * GRID];
+    int32_t next[MAX_UNITS];
+    uint64_t rows[SIDES * GRID];
+    int32_t used[MAX_UNITS];  // cells whose head is set
+    int n_used;
+    bool ready;
     int32_t outside[MAX_UNITS];
     int n_out;
     float drift;  // largest move along an axis of a bucketed unit since bucketing
@@ -233,13 +239,19 @@ struct NearUnits {
 NearUnits g_near;
 
 void near_build(Game* g) {
+    static_assert(GRID == 64, "a row of cells is one 64-bit mask");
     NearUnits& N = g_near;
+    if (!N.ready) {
+        for (int32_t& h : N.head) h = -1;
+        N.ready = true;
+    }
+    for (int k = 0; k < N.n_used; k++) N.head[N.used[k]] = -1;
+    N.n_used = 0;
+    memset(N.rows, 0, sizeof N.rows);
     const int n = live_count(g);
     N.n = n;
     N.n_out = 0;
     N.drift = 0.0f;
-    int32_t* start = N.start;
-    memset(start, 0, sizeof N.start);
     for (int i = 0; i < n; i++) {
         const Unit* u = &g->units[i];
         const float x = u->x, y = u->y;
@@ -249,22 +261,23 @@ void near_build(Game* g) {
         N.live[i] = u->dead == 0;
         N.bucketed[i] = 0;
         if (!N.live[i]) continue;
-        if (in_grid(x, y) && u->faction >= 0 && u->faction < SIDES) {
+        if (in_grid(x, y) && u->faction >= 0 && u->faction < SIDES)
             N.bucketed[i] = 1;
-            start[(u->faction * GRID + (int)(y * INV_CELL)) * GRID + (int)(x * INV_CELL) + 1]++;
-        } else {
+        else
             N.outside[N.n_out++] = i;
-        }
     }
-    constexpr int K = SIDES * GRID * GRID;
-    for (int c = 1; c <= K; c++) start[c] += start[c - 1];
-    for (int i = 0; i < n; i++) {
+    // Pushed in descending order, so each list ascends.
+    for (int i = n - 1; i >= 0; i--) {
         if (!N.bucketed[i]) continue;
-        const int c = (N.fac[i] * GRID + (int)(N.by[i] * INV_CELL)) * GRID + (int)(N.bx[i] * INV_CELL);
-        N.items[start[c]++] = i;
+        const int cx = (int)(N.bx[i] * INV_CELL), row = N.fac[i] * GRID + (int)(N.by[i] * INV_CELL);
+        const int c = row * GRID + cx;
+        if (N.head[c] < 0) {
+            N.used[N.n_used++] = c;
+            N.rows[row] |= 1ull << cx;
+        }
+        N.next[i] = N.head[c];
+        N.head[c] = i;
     }
-    for (int c = K; c >= 1; c--) start[c] = start[c - 1];
-    start[0] = 0;
 }
 
 // Record i has moved to (x, y).
@@ -295,12 +308,15 @@ void near_gather(float qx, float qy, float R, int side, bool want_side) {
     const float reach = R + N.drift + 1.0f;
     int x0, x1, y0, y1;
     if (!cell_range(qx - reach, qx + reach, &x0, &x1) || !cell_range(qy - reach, qy + reach, &y0, &y1)) return;
+    const uint64_t span = (x1 - x0 == 63 ? ~0ull : ((1ull << (x1 - x0 + 1)) - 1)) << x0;
     for (int s = 0; s < SIDES; s++) {
         if ((s == side) != want_side) continue;
         for (int cy = y0; cy <= y1; cy++) {
-            const int row = (s * GRID + cy) * GRID;
-            const int a = N.start[row + x0], b = N.start[row + x1 + 1];
-            for (int k = a; k < b; k++) N.cand[N.n_cand++] = N.items[k];
+            const int row = s * GRID + cy;
+            for (uint64_t m = N.rows[row] & span; m; m &= m - 1) {
+                const int c = row * GRID + __builtin_ctzll(m);
+                for (int j = N.head[c]; j >= 0; j = N.next[j]) N.cand[N.n_cand++] = j;
+            }
         }
     }
 }
@@ -334,11 +350,17 @@ struct NearBlds {
     float cx[MAX_BUILDINGS], cy[MAX_BUILDINGS];
     int32_t fac[MAX_BUILDINGS];
     uint8_t live[MAX_BUILDINGS];
-    int32_t start[GRID * GRID + 1];
-    int32_t items[MAX_BUILDINGS * 16];
+    // Per cell a list of nodes (building index, next node), ascending.
+    static constexpr int NODES = MAX_BUILDINGS * 16;
+    int32_t head[GRID * GRID];
+    int32_t node_bld[NODES], node_next[NODES];
+    int n_nodes;
+    int32_t used[NODES];
+    int n_used;
+    bool ready;
     int32_t always[MAX_BUILDINGS];  // footprints the cells cannot hold
     int n_always;
-    bool cells_ok;                   // else every query reads every building
+    bool cells_ok;  // else every query reads every building
     int32_t cand[MAX_BUILDINGS * 2];
     int n_cand;
 };
@@ -347,15 +369,17 @@ NearBlds g_near_blds;
 
 void near_blds_build(Game* g) {
     NearBlds& B = g_near_blds;
+    if (!B.ready) {
+        for (int32_t& h : B.head) h = -1;
+        B.ready = true;
+    }
+    for (int k = 0; k < B.n_used; k++) B.head[B.used[k]] = -1;
+    B.n_used = 0;
+    B.n_nodes = 0;
     const int n = bld_live_count(g);
     B.n = n;
     B.n_always = 0;
     B.cells_ok = true;
-    memset(B.start, 0, sizeof B.start);
-    // Two passes over the same cell ranges: counting, then filling.
-    int c0[MAX_BUILDINGS], c1[MAX_BUILDINGS], r0[MAX_BUILDINGS], r1[MAX_BUILDINGS];
-    bool listed[MAX_BUILDINGS];
-    long total = 0;
     for (int j = 0; j < n; j++) {
         const Building* b = &g->buildings[j];
         B.x0[j] = (float)((int64_t)b->tx * 32);
@@ -365,33 +389,29 @@ void near_blds_build(Game* g) {
         bld_centre(b, &B.cx[j], &B.cy[j]);
         B.fac[j] = b->faction;
         B.live[j] = b->dead == 0;
-        listed[j] = false;
-        if (!B.live[j]) continue;
-        if (!(B.x1[j] >= B.x0[j]) || !(B.y1[j] >= B.y0[j])) {
-            B.always[B.n_always++] = j;
-            continue;
-        }
+        if (B.live[j] && (!(B.x1[j] >= B.x0[j]) || !(B.y1[j] >= B.y0[j]))) B.always[B.n_always++] = j;
+    }
+    // Pushed in descending order, so each list ascends.
+    for (int j = n - 1; j >= 0 && B.cells_ok; j--) {
+        if (!B.live[j] || !(B.x1[j] >= B.x0[j]) || !(B.y1[j] >= B.y0[j])) continue;
         // Unit radii are below 16 pixels; a footprint off the grid touches no unit in it.
-        if (!cell_range(B.x0[j] - 17.0f, B.x1[j] + 17.0f, &c0[j], &c1[j]) ||
-            !cell_range(B.y0[j] - 17.0f, B.y1[j] + 17.0f, &r0[j], &r1[j]))
+        int c0, c1, r0, r1;
+        if (!cell_range(B.x0[j] - 17.0f, B.x1[j] + 17.0f, &c0, &c1) ||
+            !cell_range(B.y0[j] - 17.0f, B.y1[j] + 17.0f, &r0, &r1))
             continue;
-        total += (long)(c1[j] - c0[j] + 1) * (r1[j] - r0[j] + 1);
-        if (total > (long)(sizeof B.items / sizeof B.items[0])) {
+        if ((long)(c1 - c0 + 1) * (r1 - r0 + 1) > NearBlds::NODES - B.n_nodes) {
             B.cells_ok = false;
-            return;
+            break;
         }
-        listed[j] = true;
-        for (int cy = r0[j]; cy <= r1[j]; cy++)
-            for (int cx = c0[j]; cx <= c1[j]; cx++) B.start[cy * GRID + cx + 1]++;
+        for (int cy = r0; cy <= r1; cy++)
+            for (int cx = c0; cx <= c1; cx++) {
+                const int c = cy * GRID + cx;
+                if (B.head[c] < 0) B.used[B.n_used++] = c;
+                B.node_bld[B.n_nodes] = j;
+                B.node_next[B.n_nodes] = B.head[c];
+                B.head[c] = B.n_nodes++;
+            }
     }
-    for (int c = 1; c <= GRID * GRID; c++) B.start[c] += B.start[c - 1];
-    for (int j = 0; j < n; j++) {
-        if (!listed[j]) continue;
-        for (int cy = r0[j]; cy <= r1[j]; cy++)
-            for (int cx = c0[j]; cx <= c1[j]; cx++) B.items[B.start[cy * GRID + cx]++] = j;
-    }
-    for (int c = GRID * GRID; c >= 1; c--) B.start[c] = B.start[c - 1];
-    B.start[0] = 0;
 }
 
 // Buildings a unit at (x, y) may touch, ascending; false when every building
@@ -401,7 +421,7 @@ bool near_blds_at(float x, float y) {
     if (!B.cells_ok || !in_grid(x, y)) return false;
     const int c = (int)(y * INV_CELL) * GRID + (int)(x * INV_CELL);
     int m = 0;
-    for (int k = B.start[c]; k < B.start[c + 1]; k++) B.cand[m++] = B.items[k];
+    for (int k = B.head[c]; k >= 0; k = B.node_next[k]) B.cand[m++] = B.node_bld[k];
     for (int k = 0; k < B.n_always; k++) B.cand[m++] = B.always[k];
     if (B.n_always > 0) std::sort(B.cand, B.cand + m);
     B.n_cand = m;
