@@ -260,10 +260,22 @@ void for_disc_rows(int w, int h, int64_t cx, int64_t cy, int64_t r, F&& fn) {
     if (y0 < 0) y0 = 0;
     if (y1 > h - 1) y1 = h - 1;
     const unsigned __int128 rr = (unsigned __int128)r * (unsigned __int128)r;
+    // Radii of real records keep the squares within 52 bits, where the
+    // floating square root is exact; the wide root is for damaged ones.
+    const bool small = r < (int64_t)1 << 26;
     for (int64_t ty = y0; ty <= y1; ty++) {
         const int64_t dy = ty - cy;
         const uint64_t ady = (uint64_t)(dy < 0 ? -dy : dy);
-        const int64_t hw = (int64_t)isqrt_u128(rr - (unsigned __int128)ady * ady);
+        int64_t hw;
+        if (small) {
+            const uint64_t v = (uint64_t)rr - ady * ady;
+            uint64_t q = (uint64_t)std::sqrt((double)v);
+            while (q * q > v) q--;
+            while ((q + 1) * (q + 1) <= v) q++;
+            hw = (int64_t)q;
+        } else {
+            hw = (int64_t)isqrt_u128(rr - (unsigned __int128)ady * ady);
+        }
         int64_t x0 = cx - hw, x1 = cx + hw;
         if (x0 < 0) x0 = 0;
         if (x1 > w - 1) x1 = w - 1;

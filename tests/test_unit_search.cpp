@@ -278,7 +278,9 @@ TEST_F(UnitSearch, FogMatchesTileByTileDiscs) {
     for (int step = 0; step < 8; step++) {
         const Faction side = step == 0 ? FACTION_TARNITE : (Faction)r.range(1, 2);
         const int bi = bld_spawn(g.get(), BT_POWER, side, r.range(0, 126), r.range(0, 126));
-        if (step == 0) ASSERT_EQ(bi, 0);
+        if (step == 0) {
+            ASSERT_EQ(bi, 0);
+        }
         if (step == 3 && bi >= 0) g->buildings[bi].w = 60;  // a disc wider than the map
         if (step == 4) {
             // One building of the side goes and another comes: as many discs, other places.
@@ -288,6 +290,13 @@ TEST_F(UnitSearch, FogMatchesTileByTileDiscs) {
         }
         if (step == 5 && g->bld_count > 2) g->buildings[1].faction = FACTION_GORVAK;
         if (step == 2) U(0).sight = 200.0f;
+        if (step == 3) U(1).sight = 3e9f;  // a radius whose square needs more than 64 bits' care
+        if (step == 4) U(1).sight = 300.0f;
+        if (step == 7) {
+            const int wide = bld_spawn(g.get(), BT_WALL, FACTION_TARNITE, 126, 0);
+            ASSERT_GE(wide, 0);
+            g->buildings[wide].w = 2000000000;  // centre and radius far beyond the map
+        }
         for (int i = 0; i < g->unit_count; i++) g->units[i].x += 40.0f;
         map_update_fog(g.get(), FACTION_TARNITE);
         reference(want, FACTION_TARNITE);
