@@ -250,6 +250,18 @@ uint64_t isqrt_u128(unsigned __int128 v) {
     return s;
 }
 
+// Half-widths of the rows of discs with the radii units and buildings have.
+constexpr int HW_R = 64;
+const int32_t* half_widths() {
+    static const std::vector<int32_t> t = [] {
+        std::vector<int32_t> v((size_t)HW_R * HW_R, 0);
+        for (int r = 0; r < HW_R; r++)
+            for (int dy = 0; dy <= r; dy++) v[(size_t)r * HW_R + dy] = (int32_t)isqrt_u128((unsigned __int128)(r * r - dy * dy));
+        return v;
+    }();
+    return t.data();
+}
+
 // The in-bounds tiles of the disc (cx, cy, r) as one span per row,
 // fn(ty, x0, x1) with x0..x1 inclusive: the tiles for_disc visits, found
 // with an exact square root per row instead of a test per tile.
@@ -267,7 +279,9 @@ void for_disc_rows(int w, int h, int64_t cx, int64_t cy, int64_t r, F&& fn) {
         const int64_t dy = ty - cy;
         const uint64_t ady = (uint64_t)(dy < 0 ? -dy : dy);
         int64_t hw;
-        if (small) {
+        if (r < HW_R) {
+            hw = half_widths()[r * HW_R + (int64_t)ady];
+        } else if (small) {
             const uint64_t v = (uint64_t)rr - ady * ady;
             uint64_t q = (uint64_t)std::sqrt((double)v);
             while (q * q > v) q--;
