@@ -46,6 +46,9 @@ const HashCase kCases[] = {
     {"mission_9", 9, 400},  {"mission_12", 12, 400}, {"large_battle", -1, 45},
 };
 
+// Failure messages name the case rather than dumping its bytes.
+void PrintTo(const HashCase& c, std::ostream* os) { *os << c.name; }
+
 // FNV-1a over values fed one by one, so padding and pointers never enter.
 struct Hasher {
     uint64_t h = 1469598103934665603ull;
