@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 const int NX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
 const int NY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
@@ -239,16 +240,115 @@ void map_tile_to_world(int tx, int ty, float* wx, float* wy) {
 
 // ---------------------------------------------------------------- fog
 
+namespace {
+
+// Largest s with s * s <= v.
+uint64_t isqrt_u128(unsigned __int128 v) {
+    uint64_t s = (uint64_t)std::sqrt((double)v);
+    while ((unsigned __int128)s * s > v) s--;
+    while ((unsigned __int128)(s + 1) * (s + 1) <= v) s++;
+    return s;
+}
+
+// Half-widths of the rows of discs with the radii units and buildings have.
+constexpr int HW_R = 64;
+const int32_t* half_widths() {
+    static const std::vector<int32_t> t = [] {
+        std::vector<int32_t> v((size_t)HW_R * HW_R, 0);
+        for (int r = 0; r < HW_R; r++)
+            for (int dy = 0; dy <= r; dy++) v[(size_t)r * HW_R + dy] = (int32_t)isqrt_u128((unsigned __int128)(r * r - dy * dy));
+        return v;
+    }();
+    return t.data();
+}
+
+// The in-bounds tiles of the disc (cx, cy, r) as one span per row,
+// fn(ty, x0, x1) with x0..x1 inclusive: the tiles for_disc visits, found
+// with an exact square root per row instead of a test per tile.
+template <class F>
+void for_disc_rows(int w, int h, int64_t cx, int64_t cy, int64_t r, F&& fn) {
+    if (r < 0 || w <= 0 || h <= 0) return;
+    int64_t y0 = cy - r, y1 = cy + r;
+    if (y0 < 0) y0 = 0;
+    if (y1 > h - 1) y1 = h - 1;
+    const unsigned __int128 rr = (unsigned __int128)r * (unsigned __int128)r;
+    // Radii of real records keep the squares within 52 bits, where the
+    // floating square root is exact; the wide root is for damaged ones.
+    const bool small = r < (int64_t)1 << 26;
+    for (int64_t ty = y0; ty <= y1; ty++) {
+        const int64_t dy = ty - cy;
+        const uint64_t ady = (uint64_t)(dy < 0 ? -dy : dy);
+        int64_t hw;
+        if (r < HW_R) {
+            hw = half_widths()[r * HW_R + (int64_t)ady];
+        } else if (small) {
+            const uint64_t v = (uint64_t)rr - ady * ady;
+            uint64_t q = (uint64_t)std::sqrt((double)v);
+            while (q * q > v) q--;
+            while ((q + 1) * (q + 1) <= v) q++;
+            hw = (int64_t)q;
+        } else {
+            hw = (int64_t)isqrt_u128(rr - (unsigned __int128)ady * ady);
+        }
+        int64_t x0 = cx - hw, x1 = cx + hw;
+        if (x0 < 0) x0 = 0;
+        if (x1 > w - 1) x1 = w - 1;
+        if (x0 <= x1) fn((int)ty, (int)x0, (int)x1);
+    }
+}
+
+// Tiles the buildings of one side see, kept until the buildings change.
+struct BldSight {
+    int w = 0, h = 0, f = -1;
+    std::vector<int64_t> key;  // centre and radius of every disc, in order
+    std::vector<uint8_t> mask;
+};
+
+const std::vector<uint8_t>& bld_sight(Game* g, Faction f) {
+    thread_local BldSight c;
+    thread_local std::vector<int64_t> key;
+    const GameMap* m = &g->map;
+    key.clear();
+    int bcount = g->bld_count;
+    if (bcount > MAX_BUILDINGS) bcount = MAX_BUILDINGS;
+    for (int i = 0; i < bcount; i++) {
+        const Building* b = &g->buildings[i];
+        if (b->dead != 0 || b->faction != f) continue;
+        key.push_back((int64_t)b->tx + b->w / 2);
+        key.push_back((int64_t)b->ty + b->h / 2);
+        key.push_back((int64_t)b->w + 8);
+    }
+    if (c.w == m->w && c.h == m->h && c.f == f && c.key == key) return c.mask;
+    c.w = m->w;
+    c.h = m->h;
+    c.f = f;
+    c.key = key;
+    c.mask.assign((size_t)m->w * (size_t)m->h, 0);
+    uint8_t* mask = c.mask.data();
+    const int w = m->w;
+    for (size_t k = 0; k < key.size(); k += 3)
+        for_disc_rows(m->w, m->h, key[k], key[k + 1], key[k + 2],
+                      [&](int ty, int x0, int x1) { memset(mask + (size_t)ty * w + x0, 1, (size_t)(x1 - x0 + 1)); });
+    return c.mask;
+}
+
+}  // namespace
+
 void map_update_fog(Game* g, Faction f) {
     GameMap* m = &g->map;
     if (!m->fog || m->w <= 0 || m->h <= 0) return;
     const int w = m->w, h = m->h;
     uint8_t* fog = m->fog;
-    const int n = w * h;
-    for (int i = 0; i < n; i++)
-        if (fog[i] == FOG_VISIBLE) fog[i] = FOG_SEEN;
+    const size_t n = (size_t)w * (size_t)h;
+    // Every tile a building sees ends visible whatever the units see, so
+    // that part is laid down with the ageing of last step's view.
+    const uint8_t* seen = bld_sight(g, f).data();
+    for (size_t i = 0; i < n; i++) {
+        const uint8_t v = fog[i];
+        fog[i] = seen[i] ? (uint8_t)FOG_VISIBLE : (v == FOG_VISIBLE ? (uint8_t)FOG_SEEN : v);
+    }
 
-    auto reveal = [&](int tx, int ty) { fog[ty * w + tx] = FOG_VISIBLE; };
+    auto reveal = [&](int ty, int x0, int x1) { memset(fog + (size_t)ty * w + x0, FOG_VISIBLE, (size_t)(x1 - x0 + 1)); };
 
     int ucount = g->unit_count;
     if (ucount > MAX_UNITS) ucount = MAX_UNITS;
@@ -264,17 +364,7 @@ void map_update_fog(Game* g, Faction f) {
         } else if (u->sight > 0.0f) {
             r = (int64_t)w + h;  // beyond any map: covers it all
         }
-        for_disc(w, h, cx, cy, r + 1, reveal);
-    }
-
-    int bcount = g->bld_count;
-    if (bcount > MAX_BUILDINGS) bcount = MAX_BUILDINGS;
-    for (int i = 0; i < bcount; i++) {
-        const Building* b = &g->buildings[i];
-        if (b->dead != 0 || b->faction != f) continue;
-        int64_t cx = (int64_t)b->tx + b->w / 2;
-        int64_t cy = (int64_t)b->ty + b->h / 2;
-        for_disc(w, h, cx, cy, (int64_t)b->w + 8, reveal);
+        for_disc_rows(w, h, cx, cy, r + 1, reveal);
     }
 }
 

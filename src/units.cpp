@@ -2,6 +2,7 @@
 // and the per-step unit update.
 #include "brax.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -186,22 +187,264 @@ void go_to_refinery_or_idle(Game* g, Unit* u) {
     if (!go_to_refinery(g, u)) u->state = STATE_IDLE;
 }
 
+// ---------------------------------------------------------------- neighbour search
+
+// Unit positions, sides and live flags in compact arrays, bucketed by side
+// and by cell as they stood when the step's unit update began. Records move
+// during that update (separation, then movement), so a query widens its cell
+// range by the largest move since bucketing; positions outside the grid or
+// not finite, and sides without buckets, are on a list every query reads.
+// The answers are those of a scan over every record: sums run over the
+// candidates in index order, and a nearest pick is the (distance, index)
+// minimum.
+constexpr int CELL = 64;
+constexpr int GRID = 64;  // cells a side: 4096 pixels, the whole map
+constexpr int SIDES = 5;  // faction values 0..4 have buckets
+constexpr float GRID_SPAN = (float)(CELL * GRID);
+constexpr float INV_CELL = 1.0f / (float)CELL;
+
+bool finite2(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
+bool in_grid(float x, float y) { return x >= 0.0f && x < GRID_SPAN && y >= 0.0f && y < GRID_SPAN; }
+
+// Inclusive cell range covering [lo, hi] (clamped to the grid); false when empty.
+bool cell_range(float lo, float hi, int* c0, int* c1) {
+    if (!(hi >= 0.0f) || !(lo < GRID_SPAN)) return false;
+    *c0 = lo > 0.0f ? (int)(lo * INV_CELL) : 0;
+    *c1 = hi < GRID_SPAN ? (int)(hi * INV_CELL) : GRID - 1;
+    return *c0 <= *c1;
+}
+
+struct NearUnits {
+    int n;
+    float x[MAX_UNITS], y[MAX_UNITS];    // positions now
+    float bx[MAX_UNITS], by[MAX_UNITS];  // positions when bucketed
+    int32_t fac[MAX_UNITS];
+    uint8_t live[MAX_UNITS];
+    uint8_t bucketed[MAX_UNITS];
+    // Per side and cell a list through next[], in ascending index order;
+    // a bit per cell of each row tells the lists that are not empty.
+    int32_t head[SIDES * GRID * GRID];
+    int32_t next[MAX_UNITS];
+    uint64_t rows[SIDES * GRID];
+    int32_t used[MAX_UNITS];  // cells whose head is set
+    int n_used;
+    bool ready;
+    int32_t outside[MAX_UNITS];
+    int n_out;
+    float drift;  // largest move along an axis of a bucketed unit since bucketing
+    int32_t cand[MAX_UNITS * 2];
+    int n_cand;
+};
+
+NearUnits g_near;
+
+void near_build(Game* g) {
+    static_assert(GRID == 64, "a row of cells is one 64-bit mask");
+    NearUnits& N = g_near;
+    if (!N.ready) {
+        for (int32_t& h : N.head) h = -1;
+        N.ready = true;
+    }
+    for (int k = 0; k < N.n_used; k++) N.head[N.used[k]] = -1;
+    N.n_used = 0;
+    memset(N.rows, 0, sizeof N.rows);
+    const int n = live_count(g);
+    N.n = n;
+    N.n_out = 0;
+    N.drift = 0.0f;
+    for (int i = 0; i < n; i++) {
+        const Unit* u = &g->units[i];
+        const float x = u->x, y = u->y;
+        N.x[i] = N.bx[i] = x;
+        N.y[i] = N.by[i] = y;
+        N.fac[i] = u->faction;
+        N.live[i] = u->dead == 0;
+        N.bucketed[i] = 0;
+        if (!N.live[i]) continue;
+        if (in_grid(x, y) && u->faction >= 0 && u->faction < SIDES)
+            N.bucketed[i] = 1;
+        else
+            N.outside[N.n_out++] = i;
+    }
+    // Pushed in descending order, so each list ascends.
+    for (int i = n - 1; i >= 0; i--) {
+        if (!N.bucketed[i]) continue;
+        const int cx = (int)(N.bx[i] * INV_CELL), row = N.fac[i] * GRID + (int)(N.by[i] * INV_CELL);
+        const int c = row * GRID + cx;
+        if (N.head[c] < 0) {
+            N.used[N.n_used++] = c;
+            N.rows[row] |= 1ull << cx;
+        }
+        N.next[i] = N.head[c];
+        N.head[c] = i;
+    }
+}
+
+// Record i has moved to (x, y).
+void near_moved(int i, float x, float y) {
+    NearUnits& N = g_near;
+    if (i < 0 || i >= N.n) return;
+    N.x[i] = x;
+    N.y[i] = y;
+    if (!N.bucketed[i]) return;
+    if (!finite2(x, y)) {
+        // Out of every cell's reach now: read it from the list instead.
+        N.bucketed[i] = 0;
+        N.outside[N.n_out++] = i;
+        return;
+    }
+    const float dx = std::fabs(x - N.bx[i]), dy = std::fabs(y - N.by[i]);
+    if (dx > N.drift) N.drift = dx;
+    if (dy > N.drift) N.drift = dy;
+}
+
+// Gathers into N.cand the indices that may lie within R of (qx, qy) (finite,
+// R >= 0): those of side `side` when want_side, else of every side but
+// `side`, plus the list; unsorted, possibly repeated.
+void near_gather(float qx, float qy, float R, int side, bool want_side) {
+    NearUnits& N = g_near;
+    N.n_cand = 0;
+    for (int k = 0; k < N.n_out; k++) N.cand[N.n_cand++] = N.outside[k];
+    const float reach = R + N.drift + 1.0f;
+    int x0, x1, y0, y1;
+    if (!cell_range(qx - reach, qx + reach, &x0, &x1) || !cell_range(qy - reach, qy + reach, &y0, &y1)) return;
+    const uint64_t span = (x1 - x0 == 63 ? ~0ull : ((1ull << (x1 - x0 + 1)) - 1)) << x0;
+    for (int s = 0; s < SIDES; s++) {
+        if ((s == side) != want_side) continue;
+        for (int cy = y0; cy <= y1; cy++) {
+            const int row = s * GRID + cy;
+            for (uint64_t m = N.rows[row] & span; m; m &= m - 1) {
+                const int c = row * GRID + __builtin_ctzll(m);
+                for (int j = N.head[c]; j >= 0; j = N.next[j]) N.cand[N.n_cand++] = j;
+            }
+        }
+    }
+}
+
+// Drops the gathered candidates that keep(j) refuses, keeping the order.
+template <class F>
+void near_keep(F&& keep) {
+    NearUnits& N = g_near;
+    int m = 0;
+    for (int k = 0; k < N.n_cand; k++)
+        if (keep(N.cand[k])) N.cand[m++] = N.cand[k];
+    N.n_cand = m;
+}
+
+// The gathered candidates in ascending index order, each once.
+void near_sort() {
+    NearUnits& N = g_near;
+    int32_t* c = N.cand;
+    const int m = N.n_cand;
+    if (m > 1) {
+        std::sort(c, c + m);
+        N.n_cand = (int)(std::unique(c, c + m) - c);
+    }
+}
+
+// Building footprints and centres in compact arrays, with a cell list of the
+// buildings a unit in the cell may touch (within 16 pixels of the footprint).
+struct NearBlds {
+    int n;
+    float x0[MAX_BUILDINGS], x1[MAX_BUILDINGS], y0[MAX_BUILDINGS], y1[MAX_BUILDINGS];
+    float cx[MAX_BUILDINGS], cy[MAX_BUILDINGS];
+    int32_t fac[MAX_BUILDINGS];
+    uint8_t live[MAX_BUILDINGS];
+    // Per cell a list of nodes (building index, next node), ascending.
+    static constexpr int NODES = MAX_BUILDINGS * 16;
+    int32_t head[GRID * GRID];
+    int32_t node_bld[NODES], node_next[NODES];
+    int n_nodes;
+    int32_t used[NODES];
+    int n_used;
+    bool ready;
+    int32_t always[MAX_BUILDINGS];  // footprints the cells cannot hold
+    int n_always;
+    bool cells_ok;  // else every query reads every building
+    int32_t cand[MAX_BUILDINGS * 2];
+    int n_cand;
+};
+
+NearBlds g_near_blds;
+
+void near_blds_build(Game* g) {
+    NearBlds& B = g_near_blds;
+    if (!B.ready) {
+        for (int32_t& h : B.head) h = -1;
+        B.ready = true;
+    }
+    for (int k = 0; k < B.n_used; k++) B.head[B.used[k]] = -1;
+    B.n_used = 0;
+    B.n_nodes = 0;
+    const int n = bld_live_count(g);
+    B.n = n;
+    B.n_always = 0;
+    B.cells_ok = true;
+    for (int j = 0; j < n; j++) {
+        const Building* b = &g->buildings[j];
+        B.x0[j] = (float)((int64_t)b->tx * 32);
+        B.x1[j] = (float)((int64_t)b->tx * 32 + (int64_t)b->w * 32);
+        B.y0[j] = (float)((int64_t)b->ty * 32);
+        B.y1[j] = (float)((int64_t)b->ty * 32 + (int64_t)b->h * 32);
+        bld_centre(b, &B.cx[j], &B.cy[j]);
+        B.fac[j] = b->faction;
+        B.live[j] = b->dead == 0;
+        if (B.live[j] && (!(B.x1[j] >= B.x0[j]) || !(B.y1[j] >= B.y0[j]))) B.always[B.n_always++] = j;
+    }
+    // Pushed in descending order, so each list ascends.
+    for (int j = n - 1; j >= 0 && B.cells_ok; j--) {
+        if (!B.live[j] || !(B.x1[j] >= B.x0[j]) || !(B.y1[j] >= B.y0[j])) continue;
+        // Unit radii are below 16 pixels; a footprint off the grid touches no unit in it.
+        int c0, c1, r0, r1;
+        if (!cell_range(B.x0[j] - 17.0f, B.x1[j] + 17.0f, &c0, &c1) ||
+            !cell_range(B.y0[j] - 17.0f, B.y1[j] + 17.0f, &r0, &r1))
+            continue;
+        if ((long)(c1 - c0 + 1) * (r1 - r0 + 1) > NearBlds::NODES - B.n_nodes) {
+            B.cells_ok = false;
+            break;
+        }
+        for (int cy = r0; cy <= r1; cy++)
+            for (int cx = c0; cx <= c1; cx++) {
+                const int c = cy * GRID + cx;
+                if (B.head[c] < 0) B.used[B.n_used++] = c;
+                B.node_bld[B.n_nodes] = j;
+                B.node_next[B.n_nodes] = B.head[c];
+                B.head[c] = B.n_nodes++;
+            }
+    }
+}
+
+// Buildings a unit at (x, y) may touch, ascending; false when every building
+// must be read.
+bool near_blds_at(float x, float y) {
+    NearBlds& B = g_near_blds;
+    if (!B.cells_ok || !in_grid(x, y)) return false;
+    const int c = (int)(y * INV_CELL) * GRID + (int)(x * INV_CELL);
+    int m = 0;
+    for (int k = B.head[c]; k >= 0; k = B.node_next[k]) B.cand[m++] = B.node_bld[k];
+    for (int k = 0; k < B.n_always; k++) B.cand[m++] = B.always[k];
+    if (B.n_always > 0) std::sort(B.cand, B.cand + m);
+    B.n_cand = m;
+    return true;
+}
+
 // ---------------------------------------------------------------- unit update phases
 
 void separate(Game* g, float dt) {
     int n = live_count(g);
     int nb = bld_live_count(g);
+    const NearUnits& N = g_near;
+    const NearBlds& B = g_near_blds;
     for (int i = 0; i < n; i++) {
         Unit* u = &g->units[i];
         if (u->dead != 0 || !(u->speed > 0.0f)) continue;
         float r = unit_radius(u->type);
         float two_r = 2.0f * r;
         float px = 0.0f, py = 0.0f;
-        for (int j = 0; j < n; j++) {
-            if (j == i) continue;
-            const Unit* o = &g->units[j];
-            if (o->dead != 0) continue;
-            float dx = u->x - o->x, dy = u->y - o->y;
+        const float ux = u->x, uy = u->y;
+        auto push_unit = [&](int j) {
+            if (j == i || !N.live[j]) return;
+            float dx = ux - N.x[j], dy = uy - N.y[j];
             float s2 = dx * dx + dy * dy;
             if (s2 > 0.0f && s2 < two_r * two_r) {
                 float s = std::sqrt(s2);
@@ -209,20 +452,31 @@ void separate(Game* g, float dt) {
                 px += dx / s * k;
                 py += dy / s * k;
             }
+        };
+        if (finite2(ux, uy)) {
+            near_gather(ux, uy, two_r, -1, false);
+            // Only the few that push are put in index order for the sums.
+            near_keep([&](int j) {
+                if (j == i || !N.live[j]) return false;
+                float dx = ux - N.x[j], dy = uy - N.y[j];
+                float s2 = dx * dx + dy * dy;
+                return s2 > 0.0f && s2 < two_r * two_r;
+            });
+            near_sort();
+            for (int k = 0; k < N.n_cand; k++) push_unit(N.cand[k]);
+        } else {
+            for (int j = 0; j < n; j++) push_unit(j);
         }
-        for (int j = 0; j < nb; j++) {
-            const Building* b = &g->buildings[j];
-            if (b->dead != 0) continue;
-            float nx, ny;
-            nearest_on_rect(b, u->x, u->y, &nx, &ny);
-            float ex = u->x - nx, ey = u->y - ny;
+        auto push_bld = [&](int j) {
+            if (!B.live[j]) return;
+            float nx = ux < B.x0[j] ? B.x0[j] : (ux > B.x1[j] ? B.x1[j] : ux);
+            float ny = uy < B.y0[j] ? B.y0[j] : (uy > B.y1[j] ? B.y1[j] : uy);
+            float ex = ux - nx, ey = uy - ny;
             float e2 = ex * ex + ey * ey;
-            if (!(e2 < r * r)) continue;
+            if (!(e2 < r * r)) return;
             if (e2 < 0.01f) {
-                float cx, cy;
-                bld_centre(b, &cx, &cy);
-                ex = u->x - cx;
-                ey = u->y - cy;
+                ex = ux - B.cx[j];
+                ey = uy - B.cy[j];
                 e2 = ex * ex + ey * ey;
             }
             if (e2 > 0.0f) {
@@ -232,9 +486,15 @@ void separate(Game* g, float dt) {
             } else {
                 px += 1.5f;  // dead centre: any way out will do
             }
+        };
+        if (near_blds_at(ux, uy)) {
+            for (int k = 0; k < B.n_cand; k++) push_bld(B.cand[k]);
+        } else {
+            for (int j = 0; j < nb; j++) push_bld(j);
         }
         u->x += px * 26.0f * dt;
         u->y += py * 26.0f * dt;
+        near_moved(i, u->x, u->y);
     }
 }
 
@@ -245,14 +505,22 @@ void timers_and_abilities(Game* g, int i, float dt) {
     if (u->ability_cd > 0.0f) u->ability_cd -= dt;
     if (u->ability == ABIL_HEAL) {
         float rate = u->ability_cd > 0.0f ? 60.0f : 22.0f;
-        int n = live_count(g);
-        for (int j = 0; j < n; j++) {
-            if (j == i) continue;
+        const NearUnits& N = g_near;
+        auto heal = [&](int j) {
+            if (j == i || !N.live[j] || N.fac[j] != u->faction) return;
             Unit* o = &g->units[j];
-            if (o->dead != 0 || o->faction != u->faction || !(o->hp < o->max_hp)) continue;
-            if (!(sq_dist(u->x, u->y, o->x, o->y) < 4900.0f)) continue;
+            if (!(o->hp < o->max_hp)) return;
+            if (!(sq_dist(u->x, u->y, N.x[j], N.y[j]) < 4900.0f)) return;
             float hp = o->hp + rate * dt;
             o->hp = hp < o->max_hp ? hp : o->max_hp;
+        };
+        if (finite2(u->x, u->y)) {
+            near_gather(u->x, u->y, 70.0f, u->faction, true);
+            near_keep([&](int j) { return j != i && N.live[j] && sq_dist(u->x, u->y, N.x[j], N.y[j]) < 4900.0f; });
+            near_sort();
+            for (int k = 0; k < N.n_cand; k++) heal(N.cand[k]);
+        } else {
+            for (int j = 0; j < N.n; j++) heal(j);
         }
     }
     if (u->ability == ABIL_SIEGE && u->sieged == 1 && u->state == STATE_MOVING) {
@@ -379,26 +647,30 @@ void acquire(Game* g, int i) {
     float radius = u->hold == 1 ? u->range : u->sight;
     float best = radius * radius;
     int found = -1;
-    int n = live_count(g);
-    for (int j = 0; j < n; j++) {
-        const Unit* o = &g->units[j];
-        if (o->dead != 0 || o->faction == u->faction) continue;
-        float d = sq_dist(u->x, u->y, o->x, o->y);
-        if (d < best) {
+    const NearUnits& N = g_near;
+    const float ux = u->x, uy = u->y;
+    // The nearest enemy, the lowest index among equals, as a scan in index order finds it.
+    auto consider = [&](int j) {
+        if (!N.live[j] || N.fac[j] == u->faction) return;
+        float d = sq_dist(ux, uy, N.x[j], N.y[j]);
+        if (d < best || (d == best && found >= 0 && j < found)) {
             best = d;
             found = j;
         }
+    };
+    if (finite2(ux, uy) && std::isfinite(radius)) {
+        near_gather(ux, uy, std::fabs(radius), u->faction, false);
+        for (int k = 0; k < N.n_cand; k++) consider(N.cand[k]);
+    } else {
+        for (int j = 0; j < N.n; j++) consider(j);
     }
     if (found >= 0) {
         u->target_unit = g->units[found].id;
     } else {
-        int nb = bld_live_count(g);
-        for (int j = 0; j < nb; j++) {
-            const Building* b = &g->buildings[j];
-            if (b->dead != 0 || b->faction == u->faction) continue;
-            float cx, cy;
-            bld_centre(b, &cx, &cy);
-            float d = sq_dist(u->x, u->y, cx, cy);
+        const NearBlds& B = g_near_blds;
+        for (int j = 0; j < B.n; j++) {
+            if (!B.live[j] || B.fac[j] == u->faction) continue;
+            float d = sq_dist(ux, uy, B.cx[j], B.cy[j]);
             if (d < best) {
                 best = d;
                 found = j;
@@ -808,6 +1080,8 @@ void unit_select_in_rect(Game* g, int x0, int y0, int x1, int y1, int add) {
 
 void unit_update(Game* g, float dt) {
     index_check(g);
+    near_build(g);
+    near_blds_build(g);
     separate(g, dt);
     for (int i = 0; i < live_count(g); i++) {
         if (g->units[i].dead != 0) continue;
@@ -815,6 +1089,7 @@ void unit_update(Game* g, float dt) {
         harvest(g, &g->units[i]);
         combat(g, i, dt);
         move(&g->units[i], dt);
+        near_moved(i, g->units[i].x, g->units[i].y);
     }
     for (int i = live_count(g) - 1; i >= 0; i--)
         if (g->units[i].dead != 0) unit_remove(g, i);
