@@ -574,9 +574,12 @@ TEST_F(FrontendInput, SelectAllOnlyWhilePlaying) {
 }
 
 TEST_F(FrontendInput, OutOfRangeScancodesAreIgnored) {
+    // A match in progress with a placement under way, so any action a stray key took would show.
     g_->state = GAME_PLAYING;
     g_->cam.x = 1000.0f;
     g_->cam.y = 1000.0f;
+    g_->placing = 1;
+    g_->place_type = BT_POWER;
     auto before = new_game();
     memcpy(before.get(), g_.get(), sizeof(Game));
     SDL_Event e;
