@@ -431,7 +431,7 @@ protected:
     std::string out_ = dir_.file("shot_0001.png");
 };
 
-#define FRAMING_LINE(var)               \
+#define FRAMING_LINE(var)                   \
     const std::string var = framing_line(); \
     ASSERT_FALSE(var.empty()) << "the capture printed no framing line"
 
