@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -318,10 +319,16 @@ TEST_F(FrontendFrame, EventLogWithOddRingStateIsSafe) {
     TTF_Font* own = nullptr;  // so the lines are really drawn, also where the sprite set found no font
     if (!g_->spr.font_small)
         g_->spr.font_small = own = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 14);
+    char before[LOG_LINES][LOG_LINE_LEN];
+    memcpy(before, g_->log, sizeof before);
     for (int head : {0, 31, 32, 1000, -5}) {
         g_->log_head = head;
         g_->log_count = 32;
         render_frame(g_.get());
+        // Drawing reads the ring and never writes to it.
+        EXPECT_EQ(g_->log_head, head);
+        EXPECT_EQ(g_->log_count, 32);
+        EXPECT_EQ(memcmp(before, g_->log, sizeof before), 0) << "head " << head;
     }
     if (own) {
         TTF_CloseFont(own);
@@ -331,14 +338,34 @@ TEST_F(FrontendFrame, EventLogWithOddRingStateIsSafe) {
 
 TEST_F(FrontendFrame, TextWithoutFontOrStringDrawsNothing) {
     const SDL_Color c = {255, 255, 255, 255};
+    // Pixels of the frame that are not black.
+    auto lit = [&] {
+        std::vector<uint8_t> px((size_t)1280 * 720 * 4);
+        EXPECT_EQ(SDL_RenderReadPixels(g_->ren, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), 1280 * 4), 0)
+            << SDL_GetError();
+        int n = 0;
+        for (size_t i = 0; i < px.size(); i += 4) n += (px[i] | px[i + 1] | px[i + 2]) != 0;
+        return n;
+    };
+    SDL_SetRenderDrawColor(g_->ren, 0, 0, 0, 255);
+    SDL_RenderClear(g_->ren);
+    const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    TTF_Font* f = TTF_OpenFont(path, 14);
     render_text(&g_->spr, g_->ren, nullptr, "text", 0, 0, c);
-    TTF_Font* f = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 14);
     render_text(&g_->spr, g_->ren, f, nullptr, 0, 0, c);
     render_text(&g_->spr, g_->ren, f, "", 0, 0, c);
-    if (f) {
-        render_text(&g_->spr, g_->ren, f, "Scrap 500", 10, 10, c);
-        TTF_CloseFont(f);
+    EXPECT_EQ(lit(), 0);
+    if (!f) {
+        FILE* file = fopen(path, "rb");
+        const bool present = file != nullptr;
+        if (file) fclose(file);
+        ASSERT_FALSE(present) << "the font file is there but did not open";
+        GTEST_SKIP() << "no DejaVu Sans file: the drawn text cannot be compared";
     }
+    // The same call with a font and a string does draw: the pixels are really read.
+    render_text(&g_->spr, g_->ren, f, "Scrap 500", 10, 10, c);
+    EXPECT_GT(lit(), 0);
+    TTF_CloseFont(f);
 }
 
 // ---------------------------------------------------------------- keys and camera
@@ -388,7 +415,7 @@ TEST_F(FrontendInput, FCyclesTheFactionInTheMenu) {
 
 TEST_F(FrontendInput, MenuRowWrapsAround) {
     const int count = mission_count();
-    if (count < 2) GTEST_SKIP() << "mission table not available";
+    ASSERT_GE(count, 2) << "the mission table is short";
     g_->state = GAME_MENU;
     g_->menu_sel = 0;
     press(SDLK_UP);
@@ -509,10 +536,10 @@ TEST_F(FrontendInput, DigitRecallsLiveUnitsOfTheGroup) {
     }
     g_->unit_count = 4;
     g_->unit_next_id = 21;
-    if (unit_by_id(g_.get(), 5) != &g_->units[0]) GTEST_SKIP() << "unit lookup not available";
+    ASSERT_EQ(unit_by_id(g_.get(), 5), &g_->units[0]) << "unit lookup";
     g_->sel_count = 1;
     unit_clear_selection(g_.get());
-    if (g_->sel_count != 0) GTEST_SKIP() << "selection operations not available";
+    ASSERT_EQ(g_->sel_count, 0) << "clearing the selection";
 
     const int group[] = {9, 12, 77, 5};
     memcpy(g_->groups[3], group, sizeof group);
@@ -550,12 +577,19 @@ TEST_F(FrontendInput, SelectAllOnlyWhilePlaying) {
     EXPECT_EQ(g_->sel_count, 0);
     g_->state = GAME_PLAYING;
     press(SDLK_a, SDL_SCANCODE_A);
-    if (g_->sel_count == 0) GTEST_SKIP() << "selection operations not available";
-    EXPECT_EQ(g_->sel_count, 1);
+    ASSERT_EQ(g_->sel_count, 1);
     EXPECT_EQ(g_->selection[0], 1);
 }
 
 TEST_F(FrontendInput, OutOfRangeScancodesAreIgnored) {
+    // A match in progress with a placement under way, so any action a stray key took would show.
+    g_->state = GAME_PLAYING;
+    g_->cam.x = 1000.0f;
+    g_->cam.y = 1000.0f;
+    g_->placing = 1;
+    g_->place_type = BT_POWER;
+    auto before = new_game();
+    memcpy(before.get(), g_.get(), sizeof(Game));
     SDL_Event e;
     SDL_zero(e);
     e.type = SDL_KEYDOWN;
@@ -571,7 +605,7 @@ TEST_F(FrontendInput, OutOfRangeScancodesAreIgnored) {
     input_handle(g_.get(), nullptr);
     e.type = SDL_QUIT;
     input_handle(g_.get(), &e);
-    SUCCEED();
+    EXPECT_EQ(memcmp(before.get(), g_.get(), sizeof(Game)), 0) << "the record is unchanged";
 }
 
 // Camera scrolling needs a window so the pointer position can be set.

@@ -1,5 +1,10 @@
 // Headless runs with the computer on both sides, compared line by line with
 // recorded output: any change to the simulation's results shows up here.
+//
+// The recordings in tests/data/golden were made by this test itself, run with
+// BRAX_RECORD_GOLDEN=1 (each case writes the output of the command in
+// run_headless to its file). They change only when new output is asked for on
+// purpose; a missing or differing recording is a failure, never a new truth.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,6 +50,12 @@ std::string run_headless(const GoldenCase& c, int* status) {
     return out;
 }
 
+// Recording only when asked for in so many words, not by any stray value.
+bool recording_asked() {
+    const char* v = std::getenv("BRAX_RECORD_GOLDEN");
+    return v && std::string(v) == "1";
+}
+
 std::vector<std::string> lines_of(const std::string& s) {
     std::vector<std::string> v;
     std::istringstream in(s);
@@ -62,12 +73,15 @@ TEST_P(Golden, HeadlessOutputMatchesRecording) {
     int status = -1;
     std::string out = run_headless(c, &status);
     ASSERT_EQ(status, 0);
-    if (std::getenv("BRAX_RECORD_GOLDEN")) {
-        std::ofstream(golden_path(c), std::ios::binary) << out;
-        GTEST_SKIP() << "recorded " << golden_path(c);
+    if (recording_asked()) {
+        std::ofstream rec(golden_path(c), std::ios::binary);
+        rec << out;
+        rec.close();
+        ASSERT_TRUE(rec.good()) << "could not record " << golden_path(c);
     }
     std::ifstream f(golden_path(c), std::ios::binary);
-    ASSERT_TRUE(f.good()) << "missing " << golden_path(c);
+    ASSERT_TRUE(f.good()) << "missing recording " << golden_path(c)
+                          << " (record on purpose with BRAX_RECORD_GOLDEN=1)";
     std::stringstream want;
     want << f.rdbuf();
     std::vector<std::string> a = lines_of(out), b = lines_of(want.str());

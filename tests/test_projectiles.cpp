@@ -334,16 +334,21 @@ TEST_F(ParticleTest, FirstParticleSeedsTheEffectsGenerator) {
     g_prng_init = 0;
     particle_spawn(g.get(), 5.0f, 6.0f, PART_SMOKE, 1, 2, 3);
     particle_burst(g.get(), 7.0f, 8.0f, 3, PART_FIRE, 4, 5, 6);
-    RNG r;
-    rng_seed(&r, 0x1234ABCDu);
+    // Velocities and generator state worked out with a separate transcription
+    // of the rules (xoroshiro128** seeded with 0x1234ABCD, angle over [0, 6.283)
+    // then speed over [10, 60) as single fused roundings, cos and sin of the
+    // float angle rounded to float, times the speed).
+    const float want[5][2] = {{0x1.0a5b0ap+5f, 0x1.a260cap-17f},
+                              {-0x1.0b8cfep+5f, -0x1.d93738p+3f},
+                              {-0x1.90a2aap+3f, -0x1.08d7b2p+3f},
+                              {0x1.c44f6ep+4f, -0x1.55784p+5f},
+                              {0x1.06e91ap+4f, 0x1.c5325cp+5f}};
     for (int i = 0; i < 4; i++) {
-        float a = rng_frange(&r, 0.0f, 6.283f);
-        float s = rng_frange(&r, 10.0f, 60.0f);
-        EXPECT_EQ(g->particles[i].vx, std::cos(a) * s) << i;
-        EXPECT_EQ(g->particles[i].vy, std::sin(a) * s) << i;
+        EXPECT_EQ(g->particles[i].vx, want[i][0]) << i;
+        EXPECT_EQ(g->particles[i].vy, want[i][1]) << i;
     }
-    EXPECT_EQ(g_prng.s[0], r.s[0]);
-    EXPECT_EQ(g_prng.s[1], r.s[1]);
+    EXPECT_EQ(g_prng.s[0], 0xfc24777493fbd3a3ULL);
+    EXPECT_EQ(g_prng.s[1], 0xbe5ca82437eddc35ULL);
     const Particle& p = g->particles[0];
     EXPECT_EQ(p.x, 5.0f);
     EXPECT_EQ(p.y, 6.0f);
@@ -357,9 +362,8 @@ TEST_F(ParticleTest, FirstParticleSeedsTheEffectsGenerator) {
 
     // Not seeded again later: the sequence runs on.
     particle_spawn(g.get(), 0, 0, PART_SPARK, 0, 0, 0);
-    float a = rng_frange(&r, 0.0f, 6.283f);
-    float s = rng_frange(&r, 10.0f, 60.0f);
-    EXPECT_EQ(g->particles[4].vx, std::cos(a) * s);
+    EXPECT_EQ(g->particles[4].vx, want[4][0]);
+    EXPECT_EQ(g->particles[4].vy, want[4][1]);
 }
 
 TEST_F(ParticleTest, LifetimeByKind) {

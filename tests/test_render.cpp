@@ -1,7 +1,9 @@
 // Match-screen drawing: bottom-panel layout, world painters, bars, minimap and menu.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -286,7 +288,16 @@ protected:
             *f = nullptr;
         }
     }
-    // The sprite set's own fonts; false when the machine has none.
+    // True when DejaVu Sans lies at one of the paths the font lookup searches.
+    static bool sans_file_present() {
+        for (const char* p : {"/usr/share/fonts/TTF/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"})
+            if (FILE* f = fopen(p, "rb")) {
+                fclose(f);
+                return true;
+            }
+        return false;
+    }
+    // The sprite set's own fonts; false when one of them did not open.
     bool open_fonts() {
         g->spr.font_small = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 14);
         g->spr.font_med = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 20);
@@ -348,6 +359,11 @@ protected:
     }
 };
 
+// Skips only where no font file exists at all; a file that is there must open.
+#define FONTS_OR_SKIP()                                                                       \
+    if (!sans_file_present()) GTEST_SKIP() << "no DejaVu Sans file at any searched path"; \
+    ASSERT_TRUE(open_fonts()) << "DejaVu Sans is installed but the lookup failed"
+
 // ---- terrain
 
 TEST_F(Paint, TerrainFollowsTheFogAndTheCameraTruncates) {
@@ -402,8 +418,19 @@ TEST_F(Paint, WrecksShowOnGroundSeenOrVisible) {
 
 TEST_F(Paint, WreckCountBeyondTheArrayIsClamped) {
     set_fog(6, 6, FOG_VISIBLE);
-    g->wreck_count = 1 << 30;
+    // Only the array's last entry lies on visible ground.
+    g->wrecks[MAX_WRECKS - 1] = Wreck{208, 208, UT_TANK, FACTION_GORVAK, 0.0f};
+    g->wreck_count = MAX_WRECKS;
     paint(render_wrecks);
+    const std::vector<uint8_t> full = px;
+    ASSERT_FALSE(dark(208 - 16 + 1, 208 - 12 + 1)) << "the last entry is drawn";
+    // A count past the array draws exactly the whole array.
+    for (int count : {MAX_WRECKS + 1, 1 << 30, INT_MAX}) {
+        g->wreck_count = count;
+        paint(render_wrecks);
+        EXPECT_TRUE(px == full) << count;
+        EXPECT_EQ(g->wreck_count, count) << "drawing leaves the record alone";
+    }
 }
 
 // ---- buildings
@@ -799,7 +826,7 @@ TEST_F(Paint, EnemyStrengthBarCountsEveryLiveForeignUnitUpTo36) {
 }
 
 TEST_F(Paint, BannersByState) {
-    if (!open_fonts()) GTEST_SKIP() << "no fonts on this machine";
+    FONTS_OR_SKIP();
     const struct {
         GameState s;
         bool banner, hint;
@@ -861,7 +888,7 @@ TEST_F(Paint, MenuRowsFollowTheHighlight) {
 }
 
 TEST_F(Paint, MenuTextShowsLocksAndWrapsTheBriefing) {
-    if (!open_fonts()) GTEST_SKIP() << "no fonts on this machine";
+    FONTS_OR_SKIP();
     g->state = GAME_MENU;
     g->unlocked = 1;
     // Rows: open text is light, locked text only mid grey.
@@ -888,7 +915,7 @@ TEST_F(Paint, MenuTextShowsLocksAndWrapsTheBriefing) {
 // ---- whole frame
 
 TEST_F(Paint, FrameShowsTheNewestLogLinesOldestOnTop) {
-    if (!open_fonts()) GTEST_SKIP() << "no fonts on this machine";
+    FONTS_OR_SKIP();
     for (int k = 0; k < LOG_LINES; k++) snprintf(g->log[k], LOG_LINE_LEN, "line %d", k);
     const struct {
         int count;

@@ -69,11 +69,11 @@ TEST(Rng, EmptyOrReversedRangeDrawsNothing) {
 }
 
 TEST(Rng, FullIntRangeAddsDrawUnreduced) {
-    RNG r = seeded(5), ref = seeded(5);
-    for (int i = 0; i < 50; ++i) {
-        uint32_t u = rng_u32(&ref);
-        EXPECT_EQ(rng_range(&r, INT_MIN, INT_MAX), static_cast<int>(0x80000000u + u));
-    }
+    // INT_MIN plus the upper halves of the first outputs of seed 5, wrapped to
+    // 32 bits; worked out with a separate transcription of xoroshiro128**.
+    const int want[] = {INT_MIN, 814457006, -1239922265, -839115908, 421602183, 1059130100};
+    RNG r = seeded(5);
+    for (int w : want) EXPECT_EQ(rng_range(&r, INT_MIN, INT_MAX), w);
 }
 
 TEST(Rng, RangeStaysInBounds) {
@@ -95,27 +95,39 @@ TEST(Rng, RangeStaysInBounds) {
 }
 
 TEST(Rng, FrangeIsOneFusedMultiplyAdd) {
-    // Reference: the float product is exact in double, so one double sum
-    // rounded to float is the fused result.
-    const float ranges[][2] = {{0.0f, 6.283f}, {10.0f, 60.0f}, {0.1f, 0.7f}, {-3.3f, 1.7f}, {5.0f, -2.5f}};
-    int differs_from_unfused = 0;
-    for (const auto& rg : ranges) {
-        RNG r = seeded(31337), ref = seeded(31337);
-        float span = rg[1] - rg[0];
+    // Seed 31337, worked out with a separate transcription of the generator and
+    // exact rational arithmetic rounded once to float: the first three results
+    // of each range, and the first draw where rounding the product separately
+    // would give a different float (that value is the fused one).
+    const struct {
+        float lo, hi;
+        float first[3];
+        int split_at;  // -1: no such draw among the first 2000
+        float split_fused, split_unfused;
+    } cases[] = {
+        {0.0f, 6.283f, {0x0p+0f, 0x1.155d9cp+2f, 0x1.44094ap+2f}, -1, 0, 0},
+        {10.0f, 60.0f, {0x1.4p+3f, 0x1.63e8aap+5f, 0x1.925598p+5f}, 30, 0x1.9f7442p+3f, 0x1.9f744p+3f},
+        {0.1f, 0.7f, {0x1.99999ap-4f, 0x1.071916p-1f, 0x1.2ac0b6p-1f}, 10, 0x1.47d9eap-1f, 0x1.47d9ecp-1f},
+        {-3.3f, 1.7f, {-0x1.a66666p+1f, 0x1.30dde0p-3f, 0x1.755706p-1f}, 2, 0x1.755706p-1f, 0x1.755708p-1f},
+        {5.0f, -2.5f, {0x1.4p+2f, -0x1.62e66p-3f, -0x1.0b3476p+0f}, 1, -0x1.62e66p-3f, -0x1.62e68p-3f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi);
+        RNG r = seeded(31337);
+        const float lo = std::fmin(c.lo, c.hi), hi = std::fmax(c.lo, c.hi);
         for (int i = 0; i < 2000; ++i) {
-            float f = rng_f32(&ref);
-            float fused = static_cast<float>(static_cast<double>(f) * span + rg[0]);
-            volatile float prod = f * span;
-            float unfused = prod + rg[0];
-            float got = rng_frange(&r, rg[0], rg[1]);
-            ASSERT_EQ(got, fused) << i;
-            differs_from_unfused += got != unfused;
-            float lo = std::fmin(rg[0], rg[1]), hi = std::fmax(rg[0], rg[1]);
+            const float got = rng_frange(&r, c.lo, c.hi);
+            if (i < 3) {
+                EXPECT_EQ(got, c.first[i]) << i;
+            }
+            if (i == c.split_at) {
+                EXPECT_EQ(got, c.split_fused) << i;
+                EXPECT_NE(got, c.split_unfused) << i;
+            }
             ASSERT_GE(got, lo);
             ASSERT_LE(got, hi);
         }
     }
-    EXPECT_GT(differs_from_unfused, 0) << "the sample should contain a case where fusing matters";
 }
 
 TEST(Rng, SameSeedSameSequence) {

@@ -416,11 +416,12 @@ protected:
         b.dead = dead;
     }
 
-    // The framing line of one capture; skips the test while the engine's log is a placeholder.
+    // The framing line of one capture; empty, with a failure, when the engine's log prints nothing.
     std::string framing_line() {
         testing::internal::CaptureStdout();
         engine_log("probe");
         const bool logs = testing::internal::GetCapturedStdout().find("[brax] probe") != std::string::npos;
+        EXPECT_TRUE(logs) << "engine_log printed nothing";
         if (!logs) return "";
         testing::internal::CaptureStdout();
         EXPECT_EQ(snapshot_capture(g_.get(), out_.c_str()), 1);
@@ -434,9 +435,9 @@ protected:
     std::string out_ = dir_.file("shot_0001.png");
 };
 
-#define FRAMING_LINE(var)                                                 \
-    const std::string var = framing_line();                               \
-    if (var.empty()) GTEST_SKIP() << "engine log not available yet"
+#define FRAMING_LINE(var)                   \
+    const std::string var = framing_line(); \
+    ASSERT_FALSE(var.empty()) << "the capture printed no framing line"
 
 TEST_F(SnapshotCapture, WritesADoubledOpaqueImageAndResets) {
     ASSERT_EQ(snapshot_capture(g_.get(), out_.c_str()), 1);

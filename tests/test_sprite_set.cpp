@@ -150,7 +150,9 @@ TEST_F(SpriteSet, NoRendererLeavesTextureSlotsEmpty) {
 TEST_F(SpriteSet, FreeOfAnEmptyRecordDoesNothing) {
     sprites_free(&sp);
     sprites_free(nullptr);
-    SUCCEED();
+    Sprites zero;
+    std::memset(&zero, 0, sizeof zero);
+    EXPECT_EQ(std::memcmp(&sp, &zero, sizeof sp), 0) << "the record stays empty";
 }
 
 class SpriteFonts : public ::testing::Test {

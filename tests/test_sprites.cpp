@@ -167,7 +167,21 @@ TEST(SpritePrimitives, MissingCanvasIsIgnored) {
     Canvas empty{nullptr, 10, 10, 40};
     fill_rect(&empty, 0, 0, 10, 10, kInk);
     line(&empty, 0, 0, 9, 9, kInk);
-    SUCCEED();
+    EXPECT_EQ(empty.pixels, nullptr);
+    EXPECT_EQ(empty.w, 10);
+    EXPECT_EQ(empty.h, 10);
+    EXPECT_EQ(empty.pitch, 40);
+    // A canvas of no width or height over real memory stores nothing in it.
+    Image im(4, 4, 4);
+    for (Canvas none : {Canvas{im.mem.data(), 0, 4, im.pitch}, Canvas{im.mem.data(), 4, 0, im.pitch}}) {
+        px(&none, 0, 0, kInk);
+        fill_rect(&none, 0, 0, 4, 4, kInk);
+        disc(&none, 1, 1, 2, kInk);
+        ring(&none, 1, 1, 2, 1, kInk);
+        line(&none, 0, 0, 3, 3, kInk);
+    }
+    EXPECT_EQ(im.opaque(), 0);
+    EXPECT_TRUE(im.padding_clean());
 }
 
 TEST(SpritePrimitives, ClampTable) {
