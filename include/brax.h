@@ -752,6 +752,9 @@ extern int g_auto;
 
 // ---------------------------------------------------------------- engine
 
+// A zero-filled record (nullptr when memory runs out), released with free;
+// the first engine_init of it skips clearing it again.
+Game* engine_new_game();
 void engine_init(Game* g);
 void engine_shutdown(Game* g);
 void engine_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
