@@ -398,7 +398,6 @@ void map_scar_bld_death(GameMap* m, int tx, int ty, int w, int h) {
 namespace {
 
 constexpr int ASTAR_CELLS = 16384;
-constexpr int ASTAR_UNREACHED = 1000000000;
 constexpr int ASTAR_MAX_POPS = 65536;
 // Every expansion closes one cell and pushes at most its eight neighbours,
 // so one start push plus eight per cell bounds the open list.
