@@ -370,6 +370,9 @@ void unit_apply_damage(Game* g, Unit* u, float dmg);
 void unit_repath(Game* g, Unit* u, float gx, float gy);
 void unit_issue_move(Game* g, int idx, float x, float y, int attackmove);
 void unit_issue_move_group(Game* g, const int* list, int n, int attackmove, float x, float y);
+// unit_issue_move(g, list[i], x, y, attackmove) for every i, as in list order;
+// the path searches of distinct units run on the worker pool.
+void unit_issue_move_each(Game* g, const int* list, int n, float x, float y, int attackmove);
 void unit_issue_attack_unit(Game* g, int idx, int target);
 void unit_issue_attack_bld(Game* g, int idx, int target);
 void unit_issue_gather(Game* g, int idx, float x, float y);
@@ -758,6 +761,9 @@ extern int g_auto;
 
 // ---------------------------------------------------------------- engine
 
+// A zero-filled record (nullptr when memory runs out), released with free;
+// the first engine_init of it skips clearing it again.
+Game* engine_new_game();
 void engine_init(Game* g);
 void engine_shutdown(Game* g);
 void engine_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

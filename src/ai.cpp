@@ -119,13 +119,14 @@ void ai_run_faction(Game* g, Faction f) {
         if (!playable(t)) return;
         float wx = 0.0f, wy = 0.0f;
         map_tile_to_world(g->map.spawn_x[t], g->map.spawn_y[t], &wx, &wy);
+        int list[MAX_UNITS];
         int n = 0;
-        for (int i = 0; i < g->unit_count; i++) {
+        for (int i = 0; i < g->unit_count && i < MAX_UNITS; i++) {
             const Unit* u = &g->units[i];
             if (u->faction != f || u->dead || u->type == UT_HARVESTER) continue;
-            unit_issue_move(g, i, wx, wy, 1);
-            n++;
+            list[n++] = i;
         }
+        unit_issue_move_each(g, list, n, wx, wy, 1);
         if (n >= 1) {
             engine_log("%s warband (%d) advances on the %s!", faction_name(f), n, faction_name(t));
             if (f == g->human) game_log(g, "Warband (%d units) sent to attack!", n);

@@ -55,8 +55,23 @@ void finish_buildings(Game* g) {
 
 // ---------------------------------------------------------------- lifetime
 
+namespace {
+
+// A record from engine_new_game that no engine_init has seen yet: it is all
+// zero already, and clearing its 36 MB again would only touch every page.
+const Game* g_fresh_game = nullptr;
+
+}  // namespace
+
+Game* engine_new_game() {
+    Game* g = (Game*)calloc(1, sizeof(Game));
+    g_fresh_game = g;
+    return g;
+}
+
 void engine_init(Game* g) {
-    memset(g, 0, sizeof *g);
+    if (g != g_fresh_game) memset(g, 0, sizeof *g);
+    g_fresh_game = nullptr;
     g->wrecks = (Wreck*)calloc(MAX_WRECKS, sizeof(Wreck));
     if (!g->wrecks) {
         // Deaths write wrecks unconditionally; the run cannot go on without them.

@@ -563,7 +563,7 @@ void print_stats(Game* g) {
 }
 
 int main(int argc, char** argv) {
-    Game* g = (Game*)malloc(sizeof(Game));
+    Game* g = engine_new_game();
     if (!g) {
         fputs("Out of memory\n", stderr);
         return 1;

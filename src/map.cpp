@@ -2,8 +2,10 @@
 #include "brax.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 const int NX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
@@ -486,22 +488,41 @@ void map_scar_bld_death(GameMap* m, int tx, int ty, int w, int h) {
 namespace {
 
 constexpr int ASTAR_CELLS = 16384;
-constexpr int ASTAR_UNREACHED = 1000000000;
 constexpr int ASTAR_MAX_POPS = 65536;
 // Every expansion closes one cell and pushes at most its eight neighbours,
 // so one start push plus eight per cell bounds the open list.
 constexpr int ASTAR_HEAP_CAP = 8 * ASTAR_CELLS + 1;
 
-struct AStar {
-    int g[ASTAR_CELLS];
-    int f[ASTAR_CELLS];
-    int came[ASTAR_CELLS];
-    int closed[ASTAR_CELLS];
-    int heap[ASTAR_HEAP_CAP];
-    int heap_n;
+// A cell's g and came hold for the current search only when its stamp is the
+// search's (even) generation or that plus one (closed); any older stamp reads
+// as unreached and open, so a search need not reset the block.
+struct AStarCell {
+    int32_t g;
+    uint32_t stamp;
 };
 
-AStar* g_astar = nullptr;
+// An open-list entry carries its cell's f, so that sifting reads no other
+// array. A cell may stand in the list more than once; all its entries carry
+// its latest f (see rekey).
+struct HeapEntry {
+    int32_t key;
+    int32_t cell;
+};
+
+struct AStar {
+    AStarCell cell[ASTAR_CELLS];
+    int came[ASTAR_CELLS];
+    HeapEntry heap[ASTAR_HEAP_CAP + 1];  // + 1 for the sentinel of heap_pop
+    int heap_n;
+    uint32_t gen;
+};
+
+struct AStarFree {
+    void operator()(AStar* a) const { free(a); }
+};
+
+// One block per thread, so that searches on worker threads do not share it.
+thread_local std::unique_ptr<AStar, AStarFree> t_astar;
 
 int estimate(int x, int y, int gx, int gy) {
     int dx = std::abs(x - gx), dy = std::abs(y - gy);
@@ -509,36 +530,48 @@ int estimate(int x, int y, int gx, int gy) {
     return dx + dy - 6 * mn;
 }
 
-void heap_push(AStar* a, int cell) {
+void heap_push(AStar* a, int key, int cell) {
+    HeapEntry* heap = a->heap;
     int i = a->heap_n++;
-    a->heap[i] = cell;
     while (i > 0) {
-        int p = (i - 1) / 2;
-        if (!(a->f[a->heap[p]] > a->f[a->heap[i]])) break;
-        int t = a->heap[p];
-        a->heap[p] = a->heap[i];
-        a->heap[i] = t;
+        const int p = (i - 1) / 2;
+        if (!(heap[p].key > key)) break;
+        heap[i] = heap[p];
         i = p;
     }
+    heap[i] = {key, cell};
 }
 
 int heap_pop(AStar* a) {
-    int top = a->heap[0];
-    a->heap_n--;
-    a->heap[0] = a->heap[a->heap_n];
+    HeapEntry* heap = a->heap;
+    const int top = heap[0].cell;
+    const int n = --a->heap_n;
+    const HeapEntry moving = heap[n];
+    // A missing right child reads as this key, which never wins.
+    heap[n] = {INT32_MAX, -1};
     int i = 0;
     for (;;) {
-        int m = i;
-        int l = 2 * i + 1, r = 2 * i + 2;
-        if (l < a->heap_n && a->f[a->heap[l]] < a->f[a->heap[i]]) m = l;
-        if (r < a->heap_n && a->f[a->heap[r]] < a->f[a->heap[m]]) m = r;
-        if (m == i) break;
-        int t = a->heap[i];
-        a->heap[i] = a->heap[m];
-        a->heap[m] = t;
-        i = m;
+        const int l = 2 * i + 1;
+        if (l >= n) break;
+        // The smaller child, the left one on equal keys, replaces the parent
+        // only when strictly smaller; that is the usual three-way pick.
+        const int kl = heap[l].key, kr = heap[l + 1].key;
+        const int c = l + (int)(kr < kl);
+        const int kc = kr < kl ? kr : kl;
+        if (!(kc < moving.key)) break;
+        heap[i] = heap[c];
+        i = c;
     }
+    heap[i] = moving;
     return top;
+}
+
+// A cell's f is one value however often it stands in the list: when it drops,
+// the cell's older entries compare with the new value too, where they stand.
+void rekey(AStar* a, int cell, int key) {
+    HeapEntry* heap = a->heap;
+    for (int j = 0, n = a->heap_n; j < n; j++)
+        if (heap[j].cell == cell) heap[j].key = key;
 }
 
 void zero_tail(Path* p) {
@@ -573,56 +606,74 @@ int path_find(GameMap* m, int sx, int sy, int gx, int gy, Path* out) {
         gy = by;
     }
 
-    if (!g_astar) {
-        g_astar = (AStar*)calloc(1, sizeof(AStar));
-        if (!g_astar) return 0;
+    if (!t_astar) {
+        t_astar.reset((AStar*)calloc(1, sizeof(AStar)));
+        if (!t_astar) return 0;
     }
-    AStar* a = g_astar;
-    const int w = m->w, cells = m->w * m->h;
-    for (int c = 0; c < cells; c++) {
-        a->g[c] = ASTAR_UNREACHED;
-        a->came[c] = -1;
-        a->closed[c] = 0;
+    AStar* a = t_astar.get();
+    a->gen += 2;
+    if (a->gen == 0) {
+        // Wrapped: stamps from long ago could pass for current ones.
+        for (AStarCell& c : a->cell) c.stamp = 0;
+        a->gen = 2;
     }
+    const uint32_t open = a->gen, closed = a->gen + 1;
     a->heap_n = 0;
 
+    const int w = m->w, h = m->h;
+    const Tile* tiles = m->tiles;
+    AStarCell* cell = a->cell;
+    int* came = a->came;
     const int start = sy * w + sx, goal = gy * w + gx;
-    a->g[start] = 0;
-    a->f[start] = estimate(sx, sy, gx, gy);
-    heap_push(a, start);
+    cell[start] = {0, open};
+    came[start] = -1;
+    heap_push(a, estimate(sx, sy, gx, gy), start);
+
+    // A width that is a power of two (every map in play) splits a cell index without dividing.
+    int shift = -1;
+    if ((w & (w - 1)) == 0)
+        for (shift = 0; (1 << shift) < w; shift++) {
+        }
+    // Cell offsets of the neighbours, in the order of NX and NY.
+    int step[8];
+    for (int k = 0; k < 8; k++) step[k] = NY[k] * w + NX[k];
 
     int pops = 0;
     for (;;) {
         if (a->heap_n == 0) return 0;
         if (pops == ASTAR_MAX_POPS) return 0;
-        int cur = heap_pop(a);
+        const int cur = heap_pop(a);
         pops++;
-        if (a->closed[cur]) continue;
-        a->closed[cur] = 1;
+        if (cell[cur].stamp == closed) continue;
+        cell[cur].stamp = closed;
         if (cur == goal) break;
-        int cx = cur % w, cy = cur / w;
+        const int cx = shift >= 0 ? cur & (w - 1) : cur % w, cy = shift >= 0 ? cur >> shift : cur / w;
+        const int gcur = cell[cur].g;
+        const bool inner = cx > 0 && cx < w - 1 && cy > 0 && cy < h - 1;
         for (int k = 0; k < 8; k++) {
-            int nx = cx + NX[k], ny = cy + NY[k];
-            if (!map_in_bounds(m, nx, ny)) continue;
-            int ni = ny * w + nx;
-            if (a->closed[ni]) continue;
-            if (ni != goal && !map_walkable(m, nx, ny)) continue;
-            int ng = a->g[cur] + (k < 4 ? 10 : 14);
-            if (ng < a->g[ni]) {
-                a->g[ni] = ng;
-                a->came[ni] = cur;
-                a->f[ni] = ng + estimate(nx, ny, gx, gy);
-                heap_push(a, ni);
+            const int nx = cx + NX[k], ny = cy + NY[k];
+            if (!inner && (nx < 0 || nx >= w || ny < 0 || ny >= h)) continue;
+            const int ni = cur + step[k];
+            AStarCell& c = cell[ni];
+            if (c.stamp == closed) continue;
+            if (ni != goal && (tiles[ni].walkable == 0 || tiles[ni].occupied != 0)) continue;
+            const int ng = gcur + (k < 4 ? 10 : 14);
+            if (c.stamp != open || ng < c.g) {
+                const int key = ng + estimate(nx, ny, gx, gy);
+                if (c.stamp == open) rekey(a, ni, key);
+                c = {ng, open};
+                came[ni] = cur;
+                heap_push(a, key, ni);
             }
         }
     }
 
     // The came chain strictly decreases in cost, so it ends at the start.
     int n = 0;
-    for (int c = goal; c != -1; c = a->came[c]) n++;
+    for (int c = goal; c != -1; c = came[c]) n++;
     int len = n < PATH_MAX_NODES ? n : PATH_MAX_NODES;
     int pos = n - 1;  // position of the chain's current cell, counted from the start
-    for (int c = goal; c != -1; c = a->came[c], pos--) {
+    for (int c = goal; c != -1; c = came[c], pos--) {
         if (pos < len) {
             out->nodes[pos].tx = c % w;
             out->nodes[pos].ty = c / w;

@@ -57,8 +57,9 @@ static int chunk(FILE* f, const char* type, const uint8_t* data, uint32_t len) {
     return fwrite(tail, 1, 4, f) == 4;
 }
 
-int png_save(const char* path, int w, int h, const uint8_t* rgba) {
-    if (!path || !rgba || w <= 0 || h <= 0) {
+// Row y comes from row_at(ctx, y), w * 4 bytes, asked for in order.
+static int png_write(const char* path, int w, int h, const uint8_t* (*row_at)(void*, uint64_t), void* ctx) {
+    if (!path || w <= 0 || h <= 0) {
         errno = EINVAL;
         return 0;
     }
@@ -72,27 +73,39 @@ int png_save(const char* path, int w, int h, const uint8_t* rgba) {
     if (!crc_done) crc_build();
 
     // Compress before touching the file, so a lack of memory leaves any old file as it was.
+    // The stream is the one compress2 makes of the filtered rows (a zero filter
+    // byte, then the row) laid end to end; they are fed row by row instead of
+    // copied together first, which leaves deflate's output as it is.
     const size_t raw_len = (size_t)raw_len64;
-    uint8_t* raw = (uint8_t*)malloc(raw_len);
-    if (!raw) {
-        errno = ENOMEM;
-        return 0;
-    }
-    for (uint64_t y = 0; y < (uint64_t)h; y++) {
-        uint8_t* dst = raw + y * (row + 1u);
-        dst[0] = 0;
-        memcpy(dst + 1, rgba + y * row, (size_t)row);
-    }
     uLongf comp_len = compressBound((uLong)raw_len);
     uint8_t* comp = (uint8_t*)malloc(comp_len);
     if (!comp) {
-        free(raw);
         errno = ENOMEM;
         return 0;
     }
-    const int zr = compress2(comp, &comp_len, raw, (uLong)raw_len, 9);
-    free(raw);
-    if (zr != Z_OK || comp_len > 0x7FFFFFFFu) {
+    z_stream zs;
+    memset(&zs, 0, sizeof zs);
+    if (deflateInit(&zs, 9) != Z_OK) {
+        free(comp);
+        errno = ENOMEM;
+        return 0;
+    }
+    zs.next_out = comp;
+    zs.avail_out = (uInt)comp_len;
+    static const Bytef filter_none = 0;
+    int zr = Z_OK;
+    for (uint64_t y = 0; y < (uint64_t)h && zr == Z_OK; y++) {
+        zs.next_in = (Bytef*)&filter_none;
+        zs.avail_in = 1;
+        zr = deflate(&zs, Z_NO_FLUSH);
+        if (zr != Z_OK) break;
+        zs.next_in = (Bytef*)row_at(ctx, y);
+        zs.avail_in = (uInt)row;
+        zr = deflate(&zs, y + 1 == (uint64_t)h ? Z_FINISH : Z_NO_FLUSH);
+    }
+    comp_len = zs.total_out;
+    deflateEnd(&zs);
+    if (zr != Z_STREAM_END || comp_len > 0x7FFFFFFFu) {
         free(comp);
         errno = zr == Z_MEM_ERROR ? ENOMEM : EFBIG;
         return 0;
@@ -143,6 +156,21 @@ int png_save(const char* path, int w, int h, const uint8_t* rgba) {
         errno = err ? err : EIO;
     }
     return ok ? 1 : 0;
+}
+
+int png_save(const char* path, int w, int h, const uint8_t* rgba) {
+    if (!rgba) {
+        errno = EINVAL;
+        return 0;
+    }
+    struct Rows {
+        const uint8_t* rgba;
+        uint64_t row;
+    } rows{rgba, (uint64_t)(w > 0 ? w : 0) * 4u};
+    return png_write(path, w, h, [](void* c, uint64_t y) {
+        const Rows* r = (const Rows*)c;
+        return r->rgba + y * r->row;
+    }, &rows);
 }
 
 // ================================================================ canvas
@@ -200,18 +228,20 @@ void canvas_line(int x0, int y0, int x1, int y1, SDL_Color c) {
     line(&v, x0, y0, x1, y1, opaque(c));
 }
 
-void canvas_double(const uint32_t* canvas, uint8_t* out) {
-    for (int y = 0; y < 2 * CH; y++) {
-        const uint8_t* src_row = (const uint8_t*)(canvas + (size_t)(y / 2) * CW);
-        uint8_t* dst = out + (size_t)y * (2 * CW) * 4;
-        for (int x = 0; x < 2 * CW; x++) {
-            const uint8_t* s = src_row + (size_t)(x / 2) * 4;
-            dst[x * 4 + 0] = s[0];
-            dst[x * 4 + 1] = s[1];
-            dst[x * 4 + 2] = s[2];
-            dst[x * 4 + 3] = 255;
-        }
+// Row y of the doubled image (2 * CW pixels) into dst.
+static void double_row(const uint32_t* canvas, int y, uint8_t* dst) {
+    const uint8_t* src_row = (const uint8_t*)(canvas + (size_t)(y / 2) * CW);
+    for (int x = 0; x < 2 * CW; x++) {
+        const uint8_t* s = src_row + (size_t)(x / 2) * 4;
+        dst[x * 4 + 0] = s[0];
+        dst[x * 4 + 1] = s[1];
+        dst[x * 4 + 2] = s[2];
+        dst[x * 4 + 3] = 255;
     }
+}
+
+void canvas_double(const uint32_t* canvas, uint8_t* out) {
+    for (int y = 0; y < 2 * CH; y++) double_row(canvas, y, out + (size_t)y * (2 * CW) * 4);
 }
 
 // ================================================================ frame composer
@@ -1490,16 +1520,30 @@ int snapshot_capture(Game* g, const char* path) {
         paint_particle(&g->particles[i], cx, cy);
     paint_hud_mock(g, cx, cy);
 
-    // Output: nearest-neighbour doubling to 1280x720.
-    uint8_t* out = (uint8_t*)malloc((size_t)CW * 2 * CH * 2 * 4);
-    if (!out) {
+    // Output: nearest-neighbour doubling to 1280x720, the rows of canvas_double
+    // made one at a time as the writer takes them.
+    struct Doubled {
+        const uint32_t* canvas;
+        int64_t made;  // canvas row that `row` holds, -1 for none
+        uint8_t row[2 * CW * 4];
+    };
+    Doubled* d = (Doubled*)malloc(sizeof(Doubled));
+    if (!d) {
         free(canvas);
         capture_end();
         return 0;
     }
-    canvas_double(canvas, out);
-    const int ok = png_save(path, 2 * CW, 2 * CH, out);
-    free(out);
+    d->canvas = canvas;
+    d->made = -1;
+    const int ok = png_write(path, 2 * CW, 2 * CH, [](void* c, uint64_t y) {
+        Doubled* dd = (Doubled*)c;
+        if (dd->made != (int64_t)(y / 2)) {
+            dd->made = (int64_t)(y / 2);
+            double_row(dd->canvas, (int)y, dd->row);
+        }
+        return (const uint8_t*)dd->row;
+    }, d);
+    free(d);
     free(canvas);
     capture_end();
     return ok;

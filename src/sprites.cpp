@@ -1,5 +1,7 @@
 // Procedural sprite art: raster primitives on plain RGBA buffers, the unit and
 // building recipes as data, terrain tiles, bullet dots, and the fonts.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "brax.h"
@@ -26,14 +28,24 @@ void px(Canvas* c, int x, int y, SDL_Color col) {
 // the pixels drawn and their order are those of the full loops through px.
 static long long clip_lo(long long v) { return v < 0 ? 0 : v; }
 
+// Sets pixels x0..x1 of row y, the part of them on the canvas, as px would one by one.
+static void row_span(Canvas* c, long long y, long long x0, long long x1, SDL_Color col) {
+    if (!c || !c->pixels || y < 0 || y >= c->h) return;
+    if (x0 < 0) x0 = 0;
+    if (x1 > (long long)c->w - 1) x1 = (long long)c->w - 1;
+    if (x0 > x1) return;
+    const uint8_t rgba[4] = {col.r, col.g, col.b, col.a};
+    uint8_t* p = c->pixels + (size_t)y * (size_t)c->pitch + 4 * (size_t)x0;
+    for (long long i = x0; i <= x1; i++, p += 4) memcpy(p, rgba, 4);
+}
+
 void fill_rect(Canvas* c, int x, int y, int w, int h, SDL_Color col) {
     if (!c || w <= 0 || h <= 0) return;
     long long y0 = clip_lo(y), y1 = (long long)y + h;
     long long x0 = clip_lo(x), x1 = (long long)x + w;
     if (y1 > c->h) y1 = c->h;
     if (x1 > c->w) x1 = c->w;
-    for (long long j = y0; j < y1; j++)
-        for (long long i = x0; i < x1; i++) px(c, (int)i, (int)j, col);
+    for (long long j = y0; j < y1; j++) row_span(c, j, x0, x1 - 1, col);
 }
 
 // Offsets -rad..rad around centre ce that can land inside 0..size-1.
@@ -44,17 +56,38 @@ static void span(int ce, int rad, int size, long long* lo, long long* hi) {
     if ((long long)ce + *hi > (long long)size - 1) *hi = (long long)size - 1 - ce;
 }
 
+// Largest k >= 0 with k * k <= v, for 0 <= v < 2^62.
+static long long isqrt_ll(long long v) {
+    long long k = (long long)std::sqrt((double)v);
+    while (k > 0 && k * k > v) k--;
+    while ((k + 1) * (k + 1) <= v) k++;
+    return k;
+}
+
+// The pixels (cx + i, cy + j) with inner2 <= i^2 + j^2 <= rad^2, painted a row
+// span at a time: per row, |i| runs from the ceiling of the root of
+// inner2 - j^2 (when positive) to the root of rad^2 - j^2.
 static void round_shape(Canvas* c, int cx, int cy, int rad, long long inner2, SDL_Color col) {
     if (!c || rad < 0) return;
     long long r2 = (long long)rad * rad;
     long long jlo, jhi, ilo, ihi;
     span(cy, rad, c->h, &jlo, &jhi);
     span(cx, rad, c->w, &ilo, &ihi);
-    for (long long j = jlo; j <= jhi; j++)
-        for (long long i = ilo; i <= ihi; i++) {
-            long long d = i * i + j * j;
-            if (d <= r2 && d >= inner2) px(c, (int)(cx + i), (int)(cy + j), col);
+    if (ilo > ihi) return;
+    for (long long j = jlo; j <= jhi; j++) {
+        const long long rest = r2 - j * j, q = inner2 - j * j;
+        if (q > rest) continue;  // the hole covers the row
+        const long long outer = isqrt_ll(rest);
+        const long long in = q <= 0 ? 0 : isqrt_ll(q - 1) + 1;
+        if (in > outer) continue;
+        const long long y = cy + j;
+        if (in == 0) {
+            row_span(c, y, cx + std::max(-outer, ilo), cx + std::min(outer, ihi), col);
+        } else {
+            row_span(c, y, cx + std::max(-outer, ilo), cx + std::min(-in, ihi), col);
+            row_span(c, y, cx + std::max(in, ilo), cx + std::min(outer, ihi), col);
         }
+    }
 }
 
 void disc(Canvas* c, int cx, int cy, int rad, SDL_Color col) { round_shape(c, cx, cy, rad, 0, col); }

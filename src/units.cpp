@@ -856,7 +856,8 @@ void unit_apply_damage(Game* g, Unit* u, float dmg) {
 }
 
 void unit_repath(Game* g, Unit* u, float gx, float gy) {
-    static Path scratch;
+    // Per call, so that searches on worker threads do not share it.
+    Path scratch;
     int sx, sy, tx, ty;
     map_world_to_tile(u->x, u->y, &sx, &sy);
     map_world_to_tile(gx, gy, &tx, &ty);
@@ -890,21 +891,55 @@ void unit_issue_move(Game* g, int idx, float x, float y, int attackmove) {
     unit_repath(g, u, x, y);
 }
 
+namespace {
+
+// Runs order(i), a unit_issue_move of unit list[i], for every i in [0, n).
+// When no valid index repeats, each order writes only its own unit and its
+// search only reads the map, so the orders run on the worker pool; a unit
+// ordered twice gets its orders one after another, in list order.
+template <class F>
+void issue_moves(Game* g, const int* list, int n, F&& order) {
+    bool twice = false;
+    if (n > 1) {
+        uint64_t seen[(MAX_UNITS + 63) / 64] = {};
+        for (int i = 0; i < n && !twice; i++) {
+            const int idx = list[i];
+            if (!valid_index(g, idx)) continue;
+            uint64_t& word = seen[idx / 64];
+            const uint64_t bit = (uint64_t)1 << (idx % 64);
+            twice = (word & bit) != 0;
+            word |= bit;
+        }
+    }
+    if (twice) {
+        for (int i = 0; i < n; i++) order(i);
+        return;
+    }
+    brax_parallel_for(n, order);
+}
+
+}  // namespace
+
 void unit_issue_move_group(Game* g, const int* list, int n, int attackmove, float x, float y) {
     if (!list || n < 1) return;
     int cols = (int)(std::sqrt((float)n) + 0.5f);
     if (cols < 1) cols = 1;
     int half = (cols - 1) / 2;
-    for (int i = 0; i < n; i++) {
+    issue_moves(g, list, n, [&](int i) {
         int idx = list[i];
-        if (!valid_index(g, idx)) continue;
+        if (!valid_index(g, idx)) return;
         float sx = x, sy = y;
         if (g->units[idx].type != UT_HARVESTER) {
             sx = x + (float)((i % cols - half) * 28);
             sy = y + (float)((i / cols - half) * 28);
         }
         unit_issue_move(g, idx, sx, sy, attackmove);
-    }
+    });
+}
+
+void unit_issue_move_each(Game* g, const int* list, int n, float x, float y, int attackmove) {
+    if (!list || n < 1) return;
+    issue_moves(g, list, n, [&](int i) { unit_issue_move(g, list[i], x, y, attackmove); });
 }
 
 void unit_issue_attack_unit(Game* g, int idx, int target) {

@@ -380,3 +380,163 @@ TEST(PathSmooth, CorruptPathsStayInBounds) {
     path_smooth(&om.m, p.get());
     EXPECT_EQ(p->len, 3);
 }
+
+namespace {
+
+// The search exactly as written down: whole scratch arrays reset per call,
+// cells in the heap keyed on their f as it is at each comparison, swaps.
+int reference_find(GameMap* m, int sx, int sy, int gx, int gy, Path* out) {
+    out->len = 0;
+    memset(out->nodes, 0, sizeof out->nodes);
+    if (!map_in_bounds(m, sx, sy) || !map_in_bounds(m, gx, gy)) return 0;
+    if (!map_walkable(m, gx, gy)) {
+        int best = -1, bx = 0, by = 0;
+        for (int k = 0; k < 8; k++) {
+            int nx = gx + NX[k], ny = gy + NY[k];
+            if (!map_walkable(m, nx, ny)) continue;
+            int d = std::abs(nx - sx) + std::abs(ny - sy);
+            if (best < 0 || d < best) best = d, bx = nx, by = ny;
+        }
+        if (best < 0) return 0;
+        gx = bx;
+        gy = by;
+    }
+    const int w = m->w, cells = m->w * m->h;
+    std::vector<int> g(cells, 1000000000), f(cells, 0), came(cells, -1), closed(cells, 0), heap;
+    auto E = [&](int x, int y) {
+        int dx = std::abs(x - gx), dy = std::abs(y - gy);
+        return dx + dy - 6 * std::min(dx, dy);
+    };
+    auto push = [&](int c) {
+        heap.push_back(c);
+        size_t i = heap.size() - 1;
+        while (i > 0 && f[heap[(i - 1) / 2]] > f[heap[i]]) {
+            std::swap(heap[(i - 1) / 2], heap[i]);
+            i = (i - 1) / 2;
+        }
+    };
+    auto pop = [&]() {
+        int top = heap[0];
+        heap[0] = heap.back();
+        heap.pop_back();
+        size_t i = 0, n = heap.size();
+        for (;;) {
+            size_t mi = i;
+            if (2 * i + 1 < n && f[heap[2 * i + 1]] < f[heap[i]]) mi = 2 * i + 1;
+            if (2 * i + 2 < n && f[heap[2 * i + 2]] < f[heap[mi]]) mi = 2 * i + 2;
+            if (mi == i) break;
+            std::swap(heap[i], heap[mi]);
+            i = mi;
+        }
+        return top;
+    };
+    const int start = sy * w + sx, goal = gy * w + gx;
+    g[start] = 0;
+    f[start] = E(sx, sy);
+    push(start);
+    for (int pops = 0;; pops++) {
+        if (heap.empty() || pops == 65536) return 0;
+        int cur = pop();
+        if (closed[cur]) continue;
+        closed[cur] = 1;
+        if (cur == goal) break;
+        for (int k = 0; k < 8; k++) {
+            int nx = cur % w + NX[k], ny = cur / w + NY[k], ni = ny * w + nx;
+            if (!map_in_bounds(m, nx, ny) || closed[ni] || (ni != goal && !map_walkable(m, nx, ny))) continue;
+            int ng = g[cur] + (k < 4 ? 10 : 14);
+            if (ng < g[ni]) {
+                g[ni] = ng;
+                came[ni] = cur;
+                f[ni] = ng + E(nx, ny);
+                push(ni);
+            }
+        }
+    }
+    std::vector<int> chain;
+    for (int c = goal; c != -1; c = came[c]) chain.push_back(c);
+    out->len = std::min((int)chain.size(), PATH_MAX_NODES);
+    for (int i = 0; i < out->len; i++) {
+        int c = chain[chain.size() - 1 - i];
+        out->nodes[i] = {c % w, c / w};
+    }
+    return 1;
+}
+
+// A map of w x h tiles: generated terrain (cut to size) or open ground, then
+// rock and occupied tiles at the given densities in percent, some of them as
+// building-sized blocks.
+struct RandomMap {
+    GameMap m{};
+    RandomMap(uint32_t& seed, int w, int h, bool generated, int rock, int occ) {
+        m.w = w;
+        m.h = h;
+        m.tiles = (Tile*)calloc((size_t)w * h, sizeof(Tile));
+        m.fog = (uint8_t*)calloc((size_t)w * h, 1);
+        GameMap full{};
+        if (generated) {
+            RNG r;
+            rng_seed(&r, seed);
+            map_init(&full, &r);
+        }
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                Tile& t = m.tiles[y * w + x];
+                if (generated) t = full.tiles[y * full.w + x];
+                else t.walkable = 1;
+                uint32_t v = lcg(seed) % 100;
+                if ((int)v < rock) t.walkable = 0;
+                else if ((int)v < rock + occ) t.occupied = 1;
+            }
+        if (generated) map_free(&full);
+        for (int b = 0, nb = (int)(lcg(seed) % 12); b < nb; b++) {
+            int bx = lcg(seed) % w, by = lcg(seed) % h, bw = 1 + lcg(seed) % 4, bh = 1 + lcg(seed) % 4;
+            for (int y = by; y < std::min(h, by + bh); y++)
+                for (int x = bx; x < std::min(w, bx + bw); x++) m.tiles[y * w + x].occupied = 1;
+        }
+    }
+    ~RandomMap() { map_free(&m); }
+};
+
+}  // namespace
+
+// The search returns exactly what the plain one returns, node for node and
+// tail included, before and after smoothing, over many random maps of many
+// shapes, one search after another (nothing may carry over between them).
+TEST(PathFind, MatchesPlainSearchExactly) {
+    uint32_t seed = 777;
+    auto p = new_path(), q = new_path();
+    const int shapes[][2] = {{128, 128}, {128, 128}, {128, 128}, {100, 120}, {37, 64},
+                             {128, 1},   {1, 90},    {1, 1},     {2, 3},     {16, 128}};
+    int found = 0, missed = 0, cut = 0;
+    for (int round = 0; round < 160; round++) {
+        const int w = shapes[round % 10][0], h = shapes[round % 10][1];
+        const bool generated = w == 128 && h == 128 && round % 3 != 0;
+        RandomMap rm(seed, w, h, generated, (int)(lcg(seed) % 30), (int)(lcg(seed) % 15));
+        for (int s = 0; s < 6; s++) {
+            // Mostly on the map, now and then just off it.
+            int sx = (int)(lcg(seed) % (w + 2)) - 1, sy = (int)(lcg(seed) % (h + 2)) - 1;
+            int gx = (int)(lcg(seed) % (w + 2)) - 1, gy = (int)(lcg(seed) % (h + 2)) - 1;
+            SCOPED_TRACE(testing::Message() << "round " << round << " search " << s << ": " << sx << "," << sy
+                                            << " -> " << gx << "," << gy);
+            memset(p.get(), 0xAB, sizeof(Path));
+            const int want = reference_find(&rm.m, sx, sy, gx, gy, q.get());
+            ASSERT_EQ(path_find(&rm.m, sx, sy, gx, gy, p.get()), want);
+            ASSERT_EQ(p->len, q->len);
+            ASSERT_EQ(memcmp(p->nodes, q->nodes, sizeof p->nodes), 0);
+            if (!want) {
+                missed++;
+                continue;
+            }
+            found++;
+            if (p->len == PATH_MAX_NODES) cut++;
+            path_smooth(&rm.m, p.get());
+            path_smooth(&rm.m, q.get());
+            ASSERT_EQ(p->len, q->len);
+            ASSERT_EQ(memcmp(p->nodes, q->nodes, sizeof p->nodes), 0);
+        }
+    }
+    // The table reaches both outcomes; long paths come from the serpentine case above.
+    EXPECT_GT(found, 300);
+    EXPECT_GT(missed, 50);
+    (void)cut;
+}

@@ -1,0 +1,116 @@
+// Orders that start many path searches at once run them on the worker pool;
+// every unit must end up exactly as when the orders run one after another.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "brax.h"
+
+namespace {
+
+struct FreeGame {
+    void operator()(Game* g) const {
+        engine_shutdown(g);
+        free(g);
+    }
+};
+using GamePtr = std::unique_ptr<Game, FreeGame>;
+
+GamePtr mission_zero() {
+    g_headless = 1;
+    g_auto = 0;
+    GamePtr g((Game*)calloc(1, sizeof(Game)));
+    engine_init(g.get());
+    testing::internal::CaptureStdout();
+    engine_setup_match(g.get(), 0);
+    testing::internal::GetCapturedStdout();
+    return g;
+}
+
+std::vector<int> combat_units(const Game* g, Faction f) {
+    std::vector<int> list;
+    for (int i = 0; i < g->unit_count; i++) {
+        const Unit* u = &g->units[i];
+        if (u->faction == f && !u->dead && u->type != UT_HARVESTER) list.push_back(i);
+    }
+    return list;
+}
+
+// Index of the first unit record that differs, or -1.
+int first_difference(const Game* a, const Game* b) {
+    if (a->unit_count != b->unit_count) return -2;
+    for (int i = 0; i < a->unit_count; i++)
+        if (memcmp(&a->units[i], &b->units[i], sizeof(Unit)) != 0) return i;
+    return -1;
+}
+
+// Runs order on a match set up in order (one thread) and on one set up with
+// every thread; both must agree unit for unit, and the order must have given
+// most of the ordered units a path.
+template <class Order>
+void expect_same_both_ways(Order order, int min_paths) {
+    GamePtr serial = mission_zero(), threaded = mission_zero();
+    ASSERT_EQ(first_difference(serial.get(), threaded.get()), -1) << "set-up differs";
+    brax_set_worker_limit(1);
+    order(serial.get());
+    brax_set_worker_limit(0);
+    order(threaded.get());
+    EXPECT_EQ(first_difference(serial.get(), threaded.get()), -1);
+    int paths = 0;
+    for (int i = 0; i < threaded->unit_count; i++) paths += threaded->units[i].path.len > 1;
+    EXPECT_GE(paths, min_paths);
+}
+
+}  // namespace
+
+TEST(GroupOrders, RightClickWithTheWholeArmy) {
+    ASSERT_GT(brax_worker_count(), 0);
+    expect_same_both_ways(
+        [](Game* g) {
+            std::vector<int> list = combat_units(g, g->human);
+            ASSERT_GE(list.size(), 60u);
+            float wx, wy;
+            map_tile_to_world(g->map.spawn_x[g->enemy], g->map.spawn_y[g->enemy], &wx, &wy);
+            unit_issue_move_group(g, list.data(), (int)list.size(), 1, wx, wy);
+            // A second order to a nearer point, from where the first one left them.
+            unit_issue_move_group(g, list.data(), (int)list.size(), 0, wx * 0.5f, wy * 0.6f);
+        },
+        60);
+}
+
+// A list naming a unit twice, or naming no unit at all: the later order wins,
+// as in list order.
+TEST(GroupOrders, RepeatedAndInvalidEntries) {
+    expect_same_both_ways(
+        [](Game* g) {
+            std::vector<int> army = combat_units(g, g->human);
+            ASSERT_GE(army.size(), 20u);
+            std::vector<int> list(army.begin(), army.begin() + 20);
+            list.push_back(-1);
+            list.push_back(g->unit_count + 5);
+            list.push_back(army[3]);  // once more, with another formation slot
+            list.push_back(army[0]);
+            unit_issue_move_group(g, list.data(), (int)list.size(), 1, 2000.0f, 1800.0f);
+            const int some[] = {army[5], army[6], army[5], -7};
+            unit_issue_move_each(g, some, 4, 900.0f, 700.0f, 0);
+        },
+        20);
+}
+
+// The computer's warband order: every combat unit of the side to the enemy's
+// start. The side's army is above its cap, so the turn draws nothing.
+TEST(GroupOrders, WarbandOfAComputerTurn) {
+    expect_same_both_ways(
+        [](Game* g) {
+            ASSERT_GE(combat_units(g, g->human).size(), 60u);
+            g->ai_wave[g->human] = 35.0f;
+            testing::internal::CaptureStdout();
+            ai_run_faction(g, g->human);
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_NE(log.find("warband ("), std::string::npos) << log;
+        },
+        60);
+}
