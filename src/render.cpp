@@ -8,6 +8,17 @@
 #include <cstring>
 #include <vector>
 
+// An OpenGL renderer whose driver draws on the processor (Mesa's llvmpipe or
+// softpipe): there it is far slower than SDL's own software renderer.
+static bool gl_on_software_rasteriser(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const GetString get = (GetString)SDL_GL_GetProcAddress("glGetString");
+    const char* name = get ? (const char*)get(0x1F01 /* GL_RENDERER */) : nullptr;
+    return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "Software Rasterizer"));
+}
+
 int render_init(Game* g) {
     // Video and fonts only: audio is started separately by audio_init, so a
     // machine without a sound device still runs the game, silent.
@@ -19,10 +30,20 @@ int render_init(Game* g) {
         fprintf(stderr, "TTF_Init: %s\n", SDL_GetError());
         return 0;
     }
+    // A software renderer's window surface goes to the screen straight, not
+    // through a texture of an accelerated renderer (on a machine without a GPU
+    // that is the same slow rasteriser again); the environment may say otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     g->win = SDL_CreateWindow("rustmire - Dreadmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               1280, 720, SDL_WINDOW_SHOWN);
     if (!g->win) return 0;
     g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // Without a GPU, SDL's software renderer, unless the user named a renderer.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (g->ren && !(chosen && chosen[0]) && gl_on_software_rasteriser(g->ren)) {
+        SDL_DestroyRenderer(g->ren);
+        g->ren = nullptr;
+    }
     // Machines without a GPU (or with the offscreen video driver) still get a picture.
     if (!g->ren) g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
     if (!g->ren) g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_SOFTWARE);

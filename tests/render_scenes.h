@@ -73,11 +73,13 @@ inline void render_scene_setup(Game* g, int scene) {
 }
 
 // The game's own window and renderer, on SDL's offscreen video driver with
-// the software renderer: a 1280 x 720 window surface drawn as in the game.
+// the software renderer: a 1280 x 720 window surface drawn as in the game,
+// kept in memory (not shown through an accelerated texture).
 struct SceneCanvas {
     bool open(Game* g) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
         return render_init(g) != 0;
     }
     // The frame render_frame leaves, as read back through the renderer.
