@@ -47,6 +47,16 @@ TEST_P(Frames, FrameMatchesTheReference) {
     EXPECT_EQ(crc, ref.crc) << render_scene_name(ref.scene) << ": actual 0x" << std::hex << crc;
 }
 
+// The battle's particles are drawn in bands of rows over the worker threads:
+// any number of them, one included, gives the same frame.
+TEST(FrameThreads, BattleIsTheSameOnAnyNumberOfThreads) {
+    for (int k : {1, 2, 3, 7}) {
+        brax_set_worker_limit(k);
+        EXPECT_EQ(scene_crc(SCENE_BATTLE), REFS[SCENE_BATTLE].crc) << k << " threads";
+    }
+    brax_set_worker_limit(0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, Frames, ::testing::ValuesIn(REFS),
                          [](const auto& info) { return std::string(render_scene_name(info.param.scene)); });
 
