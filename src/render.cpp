@@ -271,10 +271,18 @@ static SDL_Texture* bld_tex(Game* g, int type, int faction) {
 // (cx, y0 + n/2), the same pixels as a horizontal line from cx - h to cx + h
 // on each row. Returns the number of rows written (at most 65).
 static const int DISC_MAX = 64;
+struct DiscHalfWidths {
+    int8_t h[DISC_MAX + 1][DISC_MAX + 1];
+    DiscHalfWidths() {
+        for (int n = 0; n <= DISC_MAX; n++)
+            for (int i = 0; i <= n; i++) h[n][i] = (int8_t)(int)sqrtf((float)(i * (n - i)));
+    }
+};
 static int disc_rows(SDL_Rect* out, int cx, int y0, int n) {
+    static const DiscHalfWidths W;
     n = brax_clampi(n, 0, DISC_MAX);
     for (int i = 0; i <= n; i++) {
-        const int h = (int)sqrtf((float)(i * (n - i)));
+        const int h = W.h[n][i];
         out[i] = SDL_Rect{cx - h, y0 + i, 2 * h + 1, 1};
     }
     return n + 1;
@@ -317,7 +325,9 @@ struct ShapeLayer {
     }
     void disc(SDL_Color c, int cx, int y0, int n) {
         SDL_Rect rows[DISC_MAX + 1];
-        add(c, rows, disc_rows(rows, cx, y0, n));
+        const int k = disc_rows(rows, cx, y0, n);
+        runs.push_back(ShapeRun{c, (int)rects.size(), k, y0, y0 + k});
+        rects.insert(rects.end(), rows, rows + k);
     }
     // As fill(): an empty rectangle draws nothing.
     void box(SDL_Color c, int x, int y, int w, int h) {
