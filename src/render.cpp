@@ -278,11 +278,11 @@ struct DiscHalfWidths {
             for (int i = 0; i <= n; i++) h[n][i] = (int8_t)(int)sqrtf((float)(i * (n - i)));
     }
 };
+static const DiscHalfWidths DISC_HALF;
 static int disc_rows(SDL_Rect* out, int cx, int y0, int n) {
-    static const DiscHalfWidths W;
     n = brax_clampi(n, 0, DISC_MAX);
     for (int i = 0; i <= n; i++) {
-        const int h = W.h[n][i];
+        const int h = DISC_HALF.h[n][i];
         out[i] = SDL_Rect{cx - h, y0 + i, 2 * h + 1, 1};
     }
     return n + 1;
@@ -295,52 +295,38 @@ static void draw_row_disc(SDL_Renderer* r, int cx, int y0, int n) {
 }
 
 // ---- shape layers split into bands of rows ----
-// Filled rectangles in drawing order, in runs of one colour. A software
+// Filled rectangles and discs in drawing order. A software
 // renderer's blending is the whole cost of such a layer, so the window's rows
 // are cut into bands, each band gets its own software renderer on a surface
 // made of its rows of the same pixels, and each band draws, in the original
 // order, the rectangles that touch it: every pixel sees the same blends in the
 // same order by the same code as when drawn in one piece.
-struct ShapeRun {
+struct Shape {
     SDL_Color c;
-    int first, count;  // rectangles of the run
-    int y0, y1;        // rows the run touches: [y0, y1)
+    int x, y, w, h;  // a rectangle, or with n >= 0 the disc of diameter n at (x, y + n/2)
+    int n;
+    int top() const { return y; }
+    int bottom() const { return n >= 0 ? y + n + 1 : y + h; }  // one past the last row
 };
 struct ShapeLayer {
-    std::vector<ShapeRun> runs;
-    std::vector<SDL_Rect> rects;
-    void clear() {
-        runs.clear();
-        rects.clear();
-    }
-    void add(SDL_Color c, const SDL_Rect* r, int n) {
-        if (n <= 0) return;
-        ShapeRun run{c, (int)rects.size(), n, r[0].y, r[0].y + r[0].h};
-        for (int i = 0; i < n; i++) {
-            rects.push_back(r[i]);
-            run.y0 = std::min(run.y0, r[i].y);
-            run.y1 = std::max(run.y1, r[i].y + r[i].h);
-        }
-        runs.push_back(run);
-    }
-    void disc(SDL_Color c, int cx, int y0, int n) {
-        SDL_Rect rows[DISC_MAX + 1];
-        const int k = disc_rows(rows, cx, y0, n);
-        runs.push_back(ShapeRun{c, (int)rects.size(), k, y0, y0 + k});
-        rects.insert(rects.end(), rows, rows + k);
-    }
+    std::vector<Shape> shapes;
+    void clear() { shapes.clear(); }
+    void disc(SDL_Color c, int cx, int y0, int n) { shapes.push_back(Shape{c, cx, y0, 0, 0, brax_clampi(n, 0, DISC_MAX)}); }
     // As fill(): an empty rectangle draws nothing.
     void box(SDL_Color c, int x, int y, int w, int h) {
-        if (w <= 0 || h <= 0) return;
-        const SDL_Rect rc = {x, y, w, h};
-        add(c, &rc, 1);
+        if (w > 0 && h > 0) shapes.push_back(Shape{c, x, y, w, h, -1});
     }
 };
 
-static void draw_runs(SDL_Renderer* r, const ShapeLayer& L) {
-    for (const ShapeRun& run : L.runs) {
-        set_color(r, run.c);
-        SDL_RenderFillRects(r, &L.rects[(size_t)run.first], run.count);
+static void draw_shapes(SDL_Renderer* r, const ShapeLayer& L) {
+    for (const Shape& sh : L.shapes) {
+        set_color(r, sh.c);
+        if (sh.n >= 0) {
+            draw_row_disc(r, sh.x, sh.y, sh.n);
+        } else {
+            const SDL_Rect rc = {sh.x, sh.y, sh.w, sh.h};
+            SDL_RenderFillRect(r, &rc);
+        }
     }
 }
 
@@ -374,13 +360,15 @@ struct Band {
 
 // Rows [0, h) cut into at most `want` bands of about equal blending work.
 static int cut_bands(const ShapeLayer& L, int w, int h, int want, Band* out) {
-    std::vector<double> work((size_t)h + 1, 0.0);
-    for (const SDL_Rect& rc : L.rects) {
-        const int x0 = std::max(rc.x, 0), x1 = (int)std::min<long long>((long long)rc.x + rc.w, w);
-        const int y0 = std::max(rc.y, 0), y1 = (int)std::min<long long>((long long)rc.y + rc.h, h);
-        if (x0 >= x1 || y0 >= y1) continue;
-        // A rectangle costs a call besides its pixels.
-        for (int y = y0; y < y1; y++) work[(size_t)y] += (double)(x1 - x0) + 24.0;
+    std::vector<double> work((size_t)h, 0.0);
+    for (const Shape& sh : L.shapes) {
+        const int y0 = std::max(sh.top(), 0), y1 = std::min(sh.bottom(), h);
+        // A row costs a call besides its pixels.
+        for (int y = y0; y < y1; y++) {
+            const int i = y - sh.y;
+            const int px = sh.n >= 0 ? 2 * (int)DISC_HALF.h[sh.n][i] + 1 : std::min(sh.w, w);
+            work[(size_t)y] += (double)px + 24.0;
+        }
     }
     double total = 0.0;
     for (int y = 0; y < h; y++) total += work[(size_t)y];
@@ -398,30 +386,37 @@ static int cut_bands(const ShapeLayer& L, int w, int h, int want, Band* out) {
     return n;
 }
 
+// The shapes that touch the band's rows, in order, in the band's own
+// coordinates; of a disc only its rows inside the band (the others would be
+// clipped away all the same).
 static void draw_band(const ShapeLayer& L, const Band& b) {
-    std::vector<SDL_Rect> part;
-    for (const ShapeRun& run : L.runs) {
-        if (run.y1 <= b.y0 || run.y0 >= b.y1) continue;
-        part.clear();
-        for (int i = 0; i < run.count; i++) {
-            const SDL_Rect& rc = L.rects[(size_t)(run.first + i)];
-            if (rc.y + rc.h <= b.y0 || rc.y >= b.y1) continue;
-            part.push_back(SDL_Rect{rc.x, rc.y - b.y0, rc.w, rc.h});
+    SDL_Rect part[DISC_MAX + 1];
+    for (const Shape& sh : L.shapes) {
+        if (sh.bottom() <= b.y0 || sh.top() >= b.y1) continue;
+        set_color(b.ren, sh.c);
+        if (sh.n >= 0) {
+            const int i0 = std::max(0, b.y0 - sh.y), i1 = std::min(sh.n, b.y1 - 1 - sh.y);
+            int k = 0;
+            for (int i = i0; i <= i1; i++) {
+                const int hw = DISC_HALF.h[sh.n][i];
+                part[k++] = SDL_Rect{sh.x - hw, sh.y + i - b.y0, 2 * hw + 1, 1};
+            }
+            SDL_RenderFillRects(b.ren, part, k);
+        } else {
+            part[0] = SDL_Rect{sh.x, sh.y - b.y0, sh.w, sh.h};
+            SDL_RenderFillRect(b.ren, &part[0]);
         }
-        if (part.empty()) continue;
-        set_color(b.ren, run.c);
-        SDL_RenderFillRects(b.ren, part.data(), (int)part.size());
     }
     SDL_RenderFlush(b.ren);
 }
 
 static void draw_layer(Game* g, const ShapeLayer& L) {
     SDL_Renderer* r = g->ren;
-    if (L.runs.empty()) return;
+    if (L.shapes.empty()) return;
     SDL_Surface* s = band_surface(g);
     const int threads = brax_worker_count();
     if (!s || threads <= 1) {
-        draw_runs(r, L);
+        draw_shapes(r, L);
         return;
     }
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
@@ -446,7 +441,7 @@ static void draw_layer(Game* g, const ShapeLayer& L) {
     }
     if (locked) SDL_UnlockSurface(s);
     // Anything that failed before drawing began draws in one piece instead.
-    if (!ok) draw_runs(r, L);
+    if (!ok) draw_shapes(r, L);
 }
 
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
