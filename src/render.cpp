@@ -295,12 +295,12 @@ static void draw_row_disc(SDL_Renderer* r, int cx, int y0, int n) {
 }
 
 // ---- shape layers split into bands of rows ----
-// Filled rectangles and discs in drawing order. A software
-// renderer's blending is the whole cost of such a layer, so the window's rows
-// are cut into bands, each band gets its own software renderer on a surface
-// made of its rows of the same pixels, and each band draws, in the original
-// order, the rectangles that touch it: every pixel sees the same blends in the
-// same order by the same code as when drawn in one piece.
+// Filled rectangles and discs in drawing order. A software renderer's
+// blending is the whole cost of such a layer, so the window's rows are cut
+// into bands, each band gets its own software renderer on a surface made of
+// its rows of the same pixels, and each band draws, in the original order, the
+// shapes that touch it: every pixel sees the same blends in the same order by
+// the same code as when drawn in one piece.
 struct Shape {
     SDL_Color c;
     int x, y, w, h;  // a rectangle, or with n >= 0 the disc of diameter n at (x, y + n/2)
@@ -311,7 +311,9 @@ struct Shape {
 struct ShapeLayer {
     std::vector<Shape> shapes;
     void clear() { shapes.clear(); }
-    void disc(SDL_Color c, int cx, int y0, int n) { shapes.push_back(Shape{c, cx, y0, 0, 0, brax_clampi(n, 0, DISC_MAX)}); }
+    void disc(SDL_Color c, int cx, int y0, int n) {
+        shapes.push_back(Shape{c, cx, y0, 0, 0, brax_clampi(n, 0, DISC_MAX)});
+    }
     // As fill(): an empty rectangle draws nothing.
     void box(SDL_Color c, int x, int y, int w, int h) {
         if (w > 0 && h > 0) shapes.push_back(Shape{c, x, y, w, h, -1});
