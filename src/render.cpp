@@ -6,6 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+// An OpenGL renderer whose driver draws on the processor (Mesa's llvmpipe or
+// softpipe): there it is far slower than SDL's own software renderer.
+static bool gl_on_software_rasteriser(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const GetString get = (GetString)SDL_GL_GetProcAddress("glGetString");
+    const char* name = get ? (const char*)get(0x1F01 /* GL_RENDERER */) : nullptr;
+    return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "Software Rasterizer"));
+}
 
 int render_init(Game* g) {
     // Video and fonts only: audio is started separately by audio_init, so a
@@ -18,10 +30,20 @@ int render_init(Game* g) {
         fprintf(stderr, "TTF_Init: %s\n", SDL_GetError());
         return 0;
     }
+    // A software renderer's window surface goes to the screen straight, not
+    // through a texture of an accelerated renderer (on a machine without a GPU
+    // that is the same slow rasteriser again); the environment may say otherwise.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     g->win = SDL_CreateWindow("rustmire - Dreadmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               1280, 720, SDL_WINDOW_SHOWN);
     if (!g->win) return 0;
     g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // Without a GPU, SDL's software renderer, unless the user named a renderer.
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (g->ren && !(chosen && chosen[0]) && gl_on_software_rasteriser(g->ren)) {
+        SDL_DestroyRenderer(g->ren);
+        g->ren = nullptr;
+    }
     // Machines without a GPU (or with the offscreen video driver) still get a picture.
     if (!g->ren) g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
     if (!g->ren) g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_SOFTWARE);
@@ -245,12 +267,183 @@ static SDL_Texture* bld_tex(Game* g, int type, int faction) {
     return g->spr.bld[type][faction];
 }
 
-// A disc of diameter n as n + 1 rows, centred on (cx, y0 + n/2), in the current colour.
-static void draw_row_disc(SDL_Renderer* r, int cx, int y0, int n) {
-    for (int i = 0; i <= n; i++) {
-        const int h = (int)sqrtf((float)(i * (n - i)));
-        SDL_RenderDrawLine(r, cx - h, y0 + i, cx + h, y0 + i);
+// Rows of a disc of diameter n: n + 1 one-pixel-high rectangles centred on
+// (cx, y0 + n/2), the same pixels as a horizontal line from cx - h to cx + h
+// on each row. Returns the number of rows written (at most 65).
+static const int DISC_MAX = 64;
+struct DiscHalfWidths {
+    int8_t h[DISC_MAX + 1][DISC_MAX + 1];
+    DiscHalfWidths() {
+        for (int n = 0; n <= DISC_MAX; n++)
+            for (int i = 0; i <= n; i++) h[n][i] = (int8_t)(int)sqrtf((float)(i * (n - i)));
     }
+};
+static const DiscHalfWidths DISC_HALF;
+static int disc_rows(SDL_Rect* out, int cx, int y0, int n) {
+    n = brax_clampi(n, 0, DISC_MAX);
+    for (int i = 0; i <= n; i++) {
+        const int h = DISC_HALF.h[n][i];
+        out[i] = SDL_Rect{cx - h, y0 + i, 2 * h + 1, 1};
+    }
+    return n + 1;
+}
+
+// A disc of diameter n as n + 1 rows in the current colour, in one call.
+static void draw_row_disc(SDL_Renderer* r, int cx, int y0, int n) {
+    SDL_Rect rows[DISC_MAX + 1];
+    SDL_RenderFillRects(r, rows, disc_rows(rows, cx, y0, n));
+}
+
+// ---- shape layers split into bands of rows ----
+// Filled rectangles and discs in drawing order. A software renderer's
+// blending is the whole cost of such a layer, so the window's rows are cut
+// into bands, each band gets its own software renderer on a surface made of
+// its rows of the same pixels, and each band draws, in the original order, the
+// shapes that touch it: every pixel sees the same blends in the same order by
+// the same code as when drawn in one piece.
+struct Shape {
+    SDL_Color c;
+    int x, y, w, h;  // a rectangle, or with n >= 0 the disc of diameter n at (x, y + n/2)
+    int n;
+    int top() const { return y; }
+    int bottom() const { return n >= 0 ? y + n + 1 : y + h; }  // one past the last row
+};
+struct ShapeLayer {
+    std::vector<Shape> shapes;
+    void clear() { shapes.clear(); }
+    void disc(SDL_Color c, int cx, int y0, int n) {
+        shapes.push_back(Shape{c, cx, y0, 0, 0, brax_clampi(n, 0, DISC_MAX)});
+    }
+    // As fill(): an empty rectangle draws nothing.
+    void box(SDL_Color c, int x, int y, int w, int h) {
+        if (w > 0 && h > 0) shapes.push_back(Shape{c, x, y, w, h, -1});
+    }
+};
+
+static void draw_shapes(SDL_Renderer* r, const ShapeLayer& L) {
+    for (const Shape& sh : L.shapes) {
+        set_color(r, sh.c);
+        if (sh.n >= 0) {
+            draw_row_disc(r, sh.x, sh.y, sh.n);
+        } else {
+            const SDL_Rect rc = {sh.x, sh.y, sh.w, sh.h};
+            SDL_RenderFillRect(r, &rc);
+        }
+    }
+}
+
+static bool is_software(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(r, &info) == 0 && info.name && strcmp(info.name, "software") == 0;
+}
+
+// The window surface the renderer draws on, when it is a software renderer
+// drawing the whole surface straight (no target texture, viewport, clip or scale).
+static SDL_Surface* band_surface(Game* g) {
+    SDL_Renderer* r = g->ren;
+    if (!r || !is_software(r) || SDL_GetRenderTarget(r)) return nullptr;
+    SDL_Surface* s = g->win ? SDL_GetWindowSurface(g->win) : nullptr;
+    if (!s || !s->pixels || !s->format || s->format->BytesPerPixel < 1 || s->w < 1 || s->h < 1) return nullptr;
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    float sx = 0.0f, sy = 0.0f;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h || sx != 1.0f || sy != 1.0f ||
+        SDL_RenderIsClipEnabled(r))
+        return nullptr;
+    return s;
+}
+
+struct Band {
+    int y0, y1;
+    SDL_Surface* surf;
+    SDL_Renderer* ren;
+};
+
+// Rows [0, h) cut into at most `want` bands of about equal blending work.
+static int cut_bands(const ShapeLayer& L, int w, int h, int want, Band* out) {
+    std::vector<double> work((size_t)h, 0.0);
+    for (const Shape& sh : L.shapes) {
+        const int y0 = std::max(sh.top(), 0), y1 = std::min(sh.bottom(), h);
+        // A row costs a call besides its pixels.
+        for (int y = y0; y < y1; y++) {
+            const int i = y - sh.y;
+            const int px = sh.n >= 0 ? 2 * (int)DISC_HALF.h[sh.n][i] + 1 : std::min(sh.w, w);
+            work[(size_t)y] += (double)px + 24.0;
+        }
+    }
+    double total = 0.0;
+    for (int y = 0; y < h; y++) total += work[(size_t)y];
+    int n = 0, y0 = 0;
+    double acc = 0.0;
+    for (int y = 0; y < h && n < want; y++) {
+        acc += work[(size_t)y];
+        const bool last = y == h - 1;
+        if (last || acc >= total * (double)(n + 1) / (double)want) {
+            if (acc > 0.0 || last) out[n++] = Band{y0, y + 1, nullptr, nullptr};
+            y0 = y + 1;
+        }
+    }
+    if (n > 0) out[n - 1].y1 = h;
+    return n;
+}
+
+// The shapes that touch the band's rows, in order, in the band's own
+// coordinates; of a disc only its rows inside the band (the others would be
+// clipped away all the same).
+static void draw_band(const ShapeLayer& L, const Band& b) {
+    SDL_Rect part[DISC_MAX + 1];
+    for (const Shape& sh : L.shapes) {
+        if (sh.bottom() <= b.y0 || sh.top() >= b.y1) continue;
+        set_color(b.ren, sh.c);
+        if (sh.n >= 0) {
+            const int i0 = std::max(0, b.y0 - sh.y), i1 = std::min(sh.n, b.y1 - 1 - sh.y);
+            int k = 0;
+            for (int i = i0; i <= i1; i++) {
+                const int hw = DISC_HALF.h[sh.n][i];
+                part[k++] = SDL_Rect{sh.x - hw, sh.y + i - b.y0, 2 * hw + 1, 1};
+            }
+            SDL_RenderFillRects(b.ren, part, k);
+        } else {
+            part[0] = SDL_Rect{sh.x, sh.y - b.y0, sh.w, sh.h};
+            SDL_RenderFillRect(b.ren, &part[0]);
+        }
+    }
+    SDL_RenderFlush(b.ren);
+}
+
+static void draw_layer(Game* g, const ShapeLayer& L) {
+    SDL_Renderer* r = g->ren;
+    if (L.shapes.empty()) return;
+    SDL_Surface* s = band_surface(g);
+    const int threads = brax_worker_count();
+    if (!s || threads <= 1) {
+        draw_shapes(r, L);
+        return;
+    }
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(r, &mode);
+    Band bands[32];
+    const int n = cut_bands(L, s->w, s->h, std::min(threads, 32), bands);
+    bool ok = n > 0 && SDL_RenderFlush(r) == 0 && SDL_LockSurface(s) == 0;
+    const bool locked = ok;
+    for (int i = 0; ok && i < n; i++) {
+        Band& b = bands[i];
+        b.surf = SDL_CreateRGBSurfaceWithFormatFrom((Uint8*)s->pixels + (size_t)b.y0 * (size_t)s->pitch, s->w,
+                                                    b.y1 - b.y0, s->format->BitsPerPixel, s->pitch,
+                                                    s->format->format);
+        b.ren = b.surf ? SDL_CreateSoftwareRenderer(b.surf) : nullptr;
+        if (b.ren) ok = SDL_SetRenderDrawBlendMode(b.ren, mode) == 0;
+        else ok = false;
+    }
+    if (ok) brax_parallel_for(n, [&](int i) { draw_band(L, bands[i]); });
+    for (int i = 0; i < n; i++) {
+        if (bands[i].ren) SDL_DestroyRenderer(bands[i].ren);
+        if (bands[i].surf) SDL_FreeSurface(bands[i].surf);
+    }
+    if (locked) SDL_UnlockSurface(s);
+    // Anything that failed before drawing began draws in one piece instead.
+    if (!ok) draw_shapes(r, L);
 }
 
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
@@ -567,7 +760,8 @@ void render_bullets(Game* g) {
 }
 
 void render_particles(Game* g) {
-    SDL_Renderer* r = g->ren;
+    static ShapeLayer L;
+    L.clear();
     const int n = brax_clampi(g->particle_count, 0, MAX_PARTICLES);
     for (int i = 0; i < n; i++) {
         const Particle& p = g->particles[i];
@@ -577,31 +771,24 @@ void render_particles(Game* g) {
         const int sx = scr_x(g, p.x), sy = scr_y(g, p.y);
         const Uint8 A = (Uint8)(int)(255.0f * f);
         const Uint8 R = (Uint8)(int)(f * (float)p.r), G = (Uint8)(int)(f * (float)p.g), B = (Uint8)(int)(f * (float)p.b);
+        const SDL_Color half = {(Uint8)(R / 2), (Uint8)(G / 2), (Uint8)(B / 2), (Uint8)(A / 2)};
+        const SDL_Color full = {R, G, B, A};
         switch (p.kind) {
             case PART_SMOKE:
-                SDL_SetRenderDrawColor(r, R / 2, G / 2, B / 2, A / 2);
-                draw_row_disc(r, sx, sy - 14, 28);
-                SDL_SetRenderDrawColor(r, R, G, B, A);
-                draw_row_disc(r, sx, sy - 12, 24);
+                L.disc(half, sx, sy - 14, 28);
+                L.disc(full, sx, sy - 12, 24);
                 break;
             case PART_FIRE:
-                SDL_SetRenderDrawColor(r, R / 2, G / 2, B / 2, A / 2);
-                draw_row_disc(r, sx, sy - 17, 34);
-                SDL_SetRenderDrawColor(r, R, G, B, A);
-                draw_row_disc(r, sx, sy - 15, 30);
-                if (f > 0.4f) {
-                    SDL_SetRenderDrawColor(r, 255, (Uint8)(int)(230.0f * f), 90, A);
-                    draw_row_disc(r, sx, sy - 11, 18);
-                }
-                if (f > 0.65f) {
-                    SDL_SetRenderDrawColor(r, 255, 255, 180, A);
-                    draw_row_disc(r, sx + 1, sy - 8, 10);
-                }
+                L.disc(half, sx, sy - 17, 34);
+                L.disc(full, sx, sy - 15, 30);
+                if (f > 0.4f) L.disc(SDL_Color{255, (Uint8)(int)(230.0f * f), 90, A}, sx, sy - 11, 18);
+                if (f > 0.65f) L.disc(SDL_Color{255, 255, 180, A}, sx + 1, sy - 8, 10);
                 break;
-            case PART_DEBRIS: fill(r, sx - 3, sy - 3, 8, 8, R, G, B, A); break;
-            default: fill(r, sx - 2, sy - 2, 6, 6, R, G, B, A); break;
+            case PART_DEBRIS: L.box(full, sx - 3, sy - 3, 8, 8); break;
+            default: L.box(full, sx - 2, sy - 2, 6, 6); break;
         }
     }
+    draw_layer(g, L);
 }
 
 void render_selection(Game* g) {

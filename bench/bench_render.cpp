@@ -1,0 +1,99 @@
+// Milliseconds per render_frame for each scene of the frame tests.
+//   BM_Frame: SDL's software renderer on a 1280 x 720 window of the offscreen
+//   video driver (the frame tests' set-up).
+//   BM_FrameWindow: the game's own window and the renderer it picks (needs a
+//   display, e.g. Xvfb; honours SDL_RENDER_DRIVER); the label names the
+//   renderer and the CRC-32 of the frame read back after it was presented.
+// Run by hand: build-bench/rustmire_bench --benchmark_filter=Frame
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "../tests/render_scenes.h"
+
+namespace {
+
+void report(benchmark::State& state, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    double sum = 0.0;
+    for (double v : ms) sum += v;
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["mean_ms"] = sum / (double)ms.size();
+    state.counters["min_ms"] = ms.front();
+}
+
+double timed_frame(Game* g) {
+    const auto t0 = std::chrono::steady_clock::now();
+    render_frame(g);
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+// Keeps the match log lines out of the report.
+struct QuietStdout {
+    std::FILE* saved = stdout;
+    QuietStdout() { stdout = std::fopen("/dev/null", "w"); }
+    ~QuietStdout() {
+        std::fclose(stdout);
+        stdout = saved;
+    }
+};
+
+void BM_Frame(benchmark::State& state) {
+    const int scene = (int)state.range(0);
+    std::unique_ptr<Game> g(new Game);
+    {
+        QuietStdout q;
+        render_scene_setup(g.get(), scene);
+    }
+    SceneCanvas c;
+    if (!c.open(g.get())) {
+        state.SkipWithError("no software renderer");
+        c.close(g.get());
+        return;
+    }
+    srand(1);
+    render_frame(g.get());  // warm-up
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(timed_frame(g.get()));
+    report(state, ms);
+    state.SetLabel(render_scene_name(scene));
+    c.close(g.get());
+}
+BENCHMARK(BM_Frame)->DenseRange(0, SCENE_COUNT - 1)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWindow(benchmark::State& state) {
+    const int scene = (int)state.range(0);
+    std::unique_ptr<Game> g(new Game);
+    {
+        QuietStdout q;
+        render_scene_setup(g.get(), scene);
+    }
+    if (!render_init(g.get())) {
+        state.SkipWithError("no window (is DISPLAY set?)");
+        SDL_Quit();
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(g->ren, &info);
+    srand(1);
+    render_frame(g.get());
+    std::vector<double> ms;
+    for (auto _ : state) ms.push_back(timed_frame(g.get()));
+    srand(1);
+    render_frame(g.get());
+    std::vector<uint8_t> px((size_t)1280 * 720 * 4);
+    SDL_RenderReadPixels(g->ren, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 1280 * 4);
+    char label[96];
+    snprintf(label, sizeof label, "%s %s crc=%08x", render_scene_name(scene), info.name, frame_crc(px));
+    state.SetLabel(label);
+    report(state, ms);
+    engine_shutdown(g.get());
+}
+BENCHMARK(BM_FrameWindow)->DenseRange(0, SCENE_COUNT - 1)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
