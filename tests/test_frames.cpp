@@ -21,9 +21,11 @@ struct FrameRef {
 // fewer, larger submissions and split into bands: run this test and copy the
 // "actual" CRC it prints for a scene. Text comes from the DejaVu fonts of
 // fonts-dejavu-core, so the menu and the panels depend on that package; the
-// placement footprint is where the offscreen pointer rests, at (0, 0).
+// placement footprint is where the offscreen pointer rests, at (0, 0). The
+// menu's was taken again, from the same earlier frame driver, once briefings
+// were wrapped by their drawn width.
 const FrameRef REFS[] = {
-    {SCENE_MENU, 0x137ce47bu},      {SCENE_BASE, 0x877003a1u},      {SCENE_BATTLE, 0x7f338aecu},
+    {SCENE_MENU, 0xad3094ceu},      {SCENE_BASE, 0x877003a1u},      {SCENE_BATTLE, 0x7f338aecu},
     {SCENE_SELECTION, 0xaedb093bu}, {SCENE_PLACEMENT, 0x5bedf5f0u},
 };
 
