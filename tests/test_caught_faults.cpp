@@ -15,57 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "env_util.h"
+#include "file_util.h"
 #include "unit_fixture.h"
 
 namespace {
-
-// A scratch directory of its own, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        char tmpl[] = "/tmp/rustmire_caught_XXXXXX";
-        if (const char* d = mkdtemp(tmpl)) path_ = d;
-    }
-    ~ScratchDir() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    std::string file(const char* name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-bool file_exists(const std::string& p) {
-    struct stat st;
-    return stat(p.c_str(), &st) == 0;
-}
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~EnvOverride() {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
 
 // ---------------------------------------------------------------- siege reach
 
@@ -103,7 +57,7 @@ class SavedIds : public UnitFixture {};
 
 // A counter equal to the largest id in the file would hand that id out again.
 TEST_F(SavedIds, NextIdsEqualToTheLargestIdAreRaised) {
-    ScratchDir dir;
+    ScratchDir dir("rustmire_caught");
     g->enemy = FACTION_GORVAK;  // a save names both sides
     spawn(UT_TANK, FACTION_TARNITE, 500, 500);
     spawn(UT_TANK, FACTION_GORVAK, 900, 500);
@@ -143,7 +97,7 @@ protected:
         }
         UnitFixture::TearDown();
     }
-    ScratchDir dir_;
+    ScratchDir dir_{"rustmire_caught"};
     std::string old_cwd_;
 };
 
@@ -264,7 +218,7 @@ protected:
         for (const auto& [i, v] : want.at) EXPECT_EQ(got[(size_t)i], v) << "sample " << i;
     }
 
-    ScratchDir dir_;
+    ScratchDir dir_{"rustmire_caught"};
     std::string raw_;
     std::unique_ptr<EnvOverride> drv_, file_, delay_;
     SDL_AudioDeviceID dev_ = 0;
@@ -477,7 +431,7 @@ protected:
         while (x + n < 640 && s.at(x + n, y) == c) n++;
         return n;
     }
-    ScratchDir dir_;
+    ScratchDir dir_{"rustmire_caught"};
     std::unique_ptr<Game> g_;
 };
 

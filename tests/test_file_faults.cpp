@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "brax.h"
+#include "file_util.h"
 
 namespace {
 
@@ -47,13 +48,6 @@ protected:
     std::string dir;
     std::unique_ptr<Game> g;
 };
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

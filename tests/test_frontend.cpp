@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "brax.h"
+#include "env_util.h"
 
 namespace {
 
@@ -25,28 +26,6 @@ void use_headless_drivers() {
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
 }
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~EnvOverride() {
-        if (had_)
-            setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 std::unique_ptr<Game> new_game() {
     return std::unique_ptr<Game>(new Game());  // value-initialised: all zero

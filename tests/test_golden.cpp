@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "file_util.h"
+
 namespace {
 
 struct GoldenCase {
@@ -54,14 +56,6 @@ std::string run_headless(const GoldenCase& c, int* status) {
 bool recording_asked() {
     const char* v = std::getenv("BRAX_RECORD_GOLDEN");
     return v && std::string(v) == "1";
-}
-
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) v.push_back(l);
-    return v;
 }
 
 }  // namespace

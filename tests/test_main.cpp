@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "brax.h"
+#include "file_util.h"
 
 namespace {
 
@@ -33,31 +34,11 @@ struct RunResult {
     std::string out, err;
 };
 
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> v;
-    std::istringstream in(s);
-    std::string l;
-    while (std::getline(in, l)) v.push_back(l);
-    return v;
-}
-
 std::vector<std::string> status_lines(const std::string& s) {
     std::vector<std::string> v;
     for (auto& l : lines_of(s))
         if (l.rfind("[t=", 0) == 0) v.push_back(l);
     return v;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
-bool exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 int exit_code(int wstatus) {
@@ -343,7 +324,7 @@ TEST_F(MainTest, BadValuesAreRefusedWithOneLine) {
         const auto l = lines_of(r.err);
         ASSERT_EQ(l.size(), 1u) << cmd << r.err;
         EXPECT_NE(l[0].find(c.name), std::string::npos) << cmd << l[0];
-        EXPECT_FALSE(exists(path("shot_0001.png")));
+        EXPECT_FALSE(file_exists(path("shot_0001.png")));
     }
 }
 
@@ -382,7 +363,7 @@ TEST_F(MainTest, SnapshotWithLoadStaysWithoutWindowAndSetsUpAgain) {
     EXPECT_EQ(l[1], "[brax] Game loaded from a.brax");
     EXPECT_EQ(l[2], kStart0);  // the loaded match is replaced
     EXPECT_EQ(l.back(), "[brax] snapshot -> shot_0001.png");
-    EXPECT_TRUE(exists(path("shot_0001.png")));
+    EXPECT_TRUE(file_exists(path("shot_0001.png")));
 }
 
 TEST_F(MainTest, HeadlessThenLoadPlaysTheLoadedMatch) {
@@ -449,7 +430,7 @@ TEST_F(MainTest, SnapshotWritesTheImageAndEnds) {
     const std::string png = slurp(path("shot_0001.png"));
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-    EXPECT_FALSE(exists(path("savegame.brax")));
+    EXPECT_FALSE(file_exists(path("savegame.brax")));
 }
 
 TEST_F(MainTest, SnapshotThatCannotBeWrittenFails) {
@@ -460,14 +441,14 @@ TEST_F(MainTest, SnapshotThatCannotBeWrittenFails) {
     ASSERT_EQ(e.size(), 1u) << r.err;
     EXPECT_EQ(e[0], "Could not write snapshot shot_0001.png: Is a directory");
     EXPECT_EQ(r.out.find("snapshot ->"), std::string::npos);
-    EXPECT_FALSE(exists(path("shot_0001.png.tmp")));
+    EXPECT_FALSE(file_exists(path("shot_0001.png.tmp")));
 }
 
 TEST_F(MainTest, ShotWithHeadlessRunsHeadlessAndWritesNoImage) {
     const RunResult r = run({"--headless", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "nan"}});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(status_lines(r.out).size(), 3u);
-    EXPECT_FALSE(exists(path("shot_0001.png")));
+    EXPECT_FALSE(file_exists(path("shot_0001.png")));
 }
 
 // ---------------------------------------------------------------- interactive
@@ -494,8 +475,8 @@ TEST_F(MainTest, ClosingALoadedMatchSavesIt) {
     const RunResult r = run_interactive({"--load", "a.brax"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("[brax] Game saved to savegame.brax\n"), std::string::npos) << r.out;
-    EXPECT_TRUE(exists(path("savegame.brax")));
-    EXPECT_FALSE(exists(path("savegame.brax.tmp")));
+    EXPECT_TRUE(file_exists(path("savegame.brax")));
+    EXPECT_FALSE(file_exists(path("savegame.brax.tmp")));
 }
 
 // A loaded gathering match that already holds the goal is won on its first step.
@@ -522,7 +503,7 @@ TEST_F(MainTest, WinningUnlocksTheNextMission) {
         EXPECT_NE(r.out.find("[brax] Unlocked next mission (3)\n"), std::string::npos) << r.out;
         EXPECT_EQ(slurp(path("progress.brax")), c.after) << (c.before ? c.before : "(none)");
         // Written beside the old file and swapped in.
-        EXPECT_FALSE(exists(path("progress.brax.tmp")));
+        EXPECT_FALSE(file_exists(path("progress.brax.tmp")));
         EXPECT_EQ(r.err, "");
     }
 }
@@ -637,8 +618,8 @@ TEST_F(MainTest, CommandLineErrorsHelpAndNumbers) {
         for (auto& a : c.args) cmd += "'" + a + "' ";
         SCOPED_TRACE(cmd);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_FALSE(exists(path("shot_0001.png")));
-        EXPECT_FALSE(exists(path("savegame.brax")));
+        EXPECT_FALSE(file_exists(path("shot_0001.png")));
+        EXPECT_FALSE(file_exists(path("savegame.brax")));
         if (c.status == 0) {
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.out.rfind("Usage: rustmire [options]\n", 0), 0u) << r.out;
@@ -708,7 +689,7 @@ TEST_F(MainTest, InteractiveRunWithoutDisplayIsRefused) {
         // SDL may complain about the drivers it tried first; the program's own line comes last.
         EXPECT_EQ(e.back(), "No display: set DISPLAY, or run with --headless N or BRAX_SHOT=1");
         EXPECT_EQ(r.out, "");
-        EXPECT_FALSE(exists(path("savegame.brax")));
+        EXPECT_FALSE(file_exists(path("savegame.brax")));
     }
     // The unattended modes need no display.
     const RunResult h = run({"--load", "a.brax", "--headless", "0"}, no_display);
@@ -718,7 +699,7 @@ TEST_F(MainTest, InteractiveRunWithoutDisplayIsRefused) {
                       {"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}};
     const RunResult s = run({}, shot);
     EXPECT_EQ(s.status, 0) << s.err;
-    EXPECT_TRUE(exists(path("shot_0001.png")));
+    EXPECT_TRUE(file_exists(path("shot_0001.png")));
 }
 
 // ---------------------------------------------------------------- files
@@ -758,8 +739,8 @@ TEST_F(MainTest, FailedLoadEndsTheRunAndKeepsTheSave) {
             EXPECT_EQ(r.out.find("choose a mission"), std::string::npos) << r.out;
             EXPECT_EQ(r.out.find("Headless simulation"), std::string::npos) << r.out;
             EXPECT_EQ(slurp(path("savegame.brax")), real_save);
-            EXPECT_FALSE(exists(path("savegame.brax.tmp")));
-            EXPECT_FALSE(exists(path("progress.brax")));
+            EXPECT_FALSE(file_exists(path("savegame.brax.tmp")));
+            EXPECT_FALSE(file_exists(path("progress.brax")));
         }
     }
 }
@@ -795,7 +776,7 @@ TEST_F(MainTest, SaveOnQuitThatFailsIsReported) {
              close(fd);
              unlink(probe.c_str());
              chmod(sub.c_str(), 0755);
-             if (!exists("/dev/full")) return "";
+             if (!file_exists("/dev/full")) return "";
              if (symlink("/dev/full", (sub + "/savegame.brax.tmp").c_str()) != 0) return "";
              return "No space left on device";
          }},

@@ -20,36 +20,9 @@
 #include <vector>
 
 #include "brax.h"
+#include "file_util.h"
 
 namespace {
-
-// A scratch directory of its own per test, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/rustmire_snap_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        if (d) path_ = d;
-    }
-    ~TempDir() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    std::string file(const char* name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool file_exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
 
 uint32_t be32(const uint8_t* p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
@@ -118,7 +91,7 @@ std::vector<uint8_t> pattern(int w, int h, unsigned seed) {
 // ---------------------------------------------------------------- PNG writer
 
 TEST(PngWriter, OnePixel) {
-    TempDir dir;
+    ScratchDir dir("rustmire_snap");
     const std::string path = dir.file("one.png");
     const uint8_t px[4] = {1, 2, 3, 4};
     ASSERT_EQ(png_save(path.c_str(), 1, 1, px), 1);
@@ -144,7 +117,7 @@ TEST(PngWriter, EveryRowHasFilterZeroAndItsPixels) {
     const struct {
         int w, h;
     } sizes[] = {{1, 1}, {3, 2}, {2, 3}, {17, 5}, {1280, 720}};
-    TempDir dir;
+    ScratchDir dir("rustmire_snap");
     for (const auto& s : sizes) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         const std::vector<uint8_t> px = pattern(s.w, s.h, (unsigned)(s.w * 31 + s.h));
@@ -164,7 +137,7 @@ TEST(PngWriter, EveryRowHasFilterZeroAndItsPixels) {
 }
 
 TEST(PngWriter, RepeatedSavesAreIdenticalAndOverwrite) {
-    TempDir dir;
+    ScratchDir dir("rustmire_snap");
     const std::vector<uint8_t> px = pattern(40, 30, 7);
     const std::string a = dir.file("a.png"), b = dir.file("b.png");
     ASSERT_EQ(png_save(a.c_str(), 40, 30, px.data()), 1);
@@ -178,7 +151,7 @@ TEST(PngWriter, RepeatedSavesAreIdenticalAndOverwrite) {
 }
 
 TEST(PngWriter, UnwritablePathFailsAndCreatesNothing) {
-    TempDir dir;
+    ScratchDir dir("rustmire_snap");
     const uint8_t px[4] = {1, 2, 3, 4};
     const std::string missing = dir.file("no-such-dir/shot.png");
     EXPECT_EQ(png_save(missing.c_str(), 1, 1, px), 0);
@@ -189,7 +162,7 @@ TEST(PngWriter, UnwritablePathFailsAndCreatesNothing) {
 TEST(PngWriter, FullDiskIsAFailure) {
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
     // Through a link of its own, so a writer that renamed over its target could not replace the device.
-    TempDir dir;
+    ScratchDir dir("rustmire_snap");
     const std::string full = dir.file("full");
     ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
     const std::vector<uint8_t> px = pattern(64, 64, 3);
@@ -198,7 +171,7 @@ TEST(PngWriter, FullDiskIsAFailure) {
 }
 
 TEST(PngWriter, BadArgumentsWriteNothing) {
-    TempDir dir;
+    ScratchDir dir("rustmire_snap");
     const std::string path = dir.file("bad.png");
     const uint8_t px[4] = {1, 2, 3, 4};
     const struct {
@@ -431,7 +404,7 @@ protected:
     }
 
     std::unique_ptr<Game> g_;
-    TempDir dir_;
+    ScratchDir dir_{"rustmire_snap"};
     std::string out_ = dir_.file("shot_0001.png");
 };
 
