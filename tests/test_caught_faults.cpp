@@ -17,6 +17,7 @@
 
 #include "env_util.h"
 #include "file_util.h"
+#include "input_util.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -107,15 +108,9 @@ TEST_F(QuickSave, F5WritesTheSaveFile) {
     spawn(UT_TANK, FACTION_TARNITE, 500, 500);
     spawn(UT_BUGGY, FACTION_GORVAK, 700, 900);
     g->scrap[FACTION_TARNITE] = 1234;
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_F5;
-    e.key.keysym.scancode = SDL_SCANCODE_F5;
     testing::internal::CaptureStdout();
-    input_handle(g.get(), &e);
-    e.type = SDL_KEYUP;
-    input_handle(g.get(), &e);
+    send_key(g.get(), SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5);
+    send_key(g.get(), SDL_KEYUP, SDLK_F5, SDL_SCANCODE_F5);
     testing::internal::GetCapturedStdout();
     const std::string p = dir_.file("savegame.brax");
     ASSERT_TRUE(file_exists(p)) << "F5 wrote no savegame.brax";

@@ -22,6 +22,7 @@
 
 #include "brax.h"
 #include "file_util.h"
+#include "input_util.h"
 
 namespace {
 
@@ -259,13 +260,9 @@ TEST_F(FileFaultTest, F5ThatCannotSaveSaysSoOnTheConsoleAndInTheLog) {
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(mkdir(path("savegame.brax").c_str(), 0755), 0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_F5;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    input_handle(g.get(), &e);
+    send_key(g.get(), SDL_KEYDOWN, SDLK_F5);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(chdir(here), 0);
@@ -279,7 +276,7 @@ TEST_F(FileFaultTest, F5ThatCannotSaveSaysSoOnTheConsoleAndInTheLog) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    input_handle(g.get(), &e);
+    send_key(g.get(), SDL_KEYDOWN, SDLK_F5);
     const std::string out2 = testing::internal::GetCapturedStdout();
     const std::string err2 = testing::internal::GetCapturedStderr();
     ASSERT_EQ(chdir(here), 0);

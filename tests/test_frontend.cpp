@@ -13,6 +13,7 @@
 
 #include "brax.h"
 #include "env_util.h"
+#include "input_util.h"
 
 namespace {
 
@@ -364,12 +365,7 @@ protected:
         SDL_SetModState(KMOD_NONE);
     }
     void send(Uint32 type, SDL_Keycode sym, SDL_Scancode sc = SDL_SCANCODE_UNKNOWN) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = type;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = sc;
-        input_handle(g_.get(), &e);
+        send_key(g_.get(), type, sym, sc);
     }
     void press(SDL_Keycode sym, SDL_Scancode sc = SDL_SCANCODE_UNKNOWN) { send(SDL_KEYDOWN, sym, sc); }
 
@@ -465,12 +461,7 @@ TEST_F(FrontendInput, CtrlDigitStoresTheSelection) {
     g_->sel_count = 3;
     // Ctrl comes with the key event itself.
     const auto ctrl_press = [&](SDL_Keycode sym, Uint16 mod) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        input_handle(g_.get(), &e);
+        send_key(g_.get(), SDL_KEYDOWN, sym, SDL_SCANCODE_UNKNOWN, mod);
     };
     ctrl_press(SDLK_3, KMOD_LCTRL);
     ASSERT_EQ(g_->group_count[2], 3);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "brax.h"
+#include "input_util.h"
 
 namespace {
 
@@ -49,29 +50,9 @@ protected:
         g->scrap[g->human] = 1500;
     }
 
-    void key(Uint32 type, SDL_Scancode sc) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = type;
-        e.key.keysym.scancode = sc;
-        e.key.keysym.sym = SDLK_UNKNOWN;
-        input_handle(g.get(), &e);
-    }
+    void key(Uint32 type, SDL_Scancode sc) { send_key(g.get(), type, SDLK_UNKNOWN, sc); }
     void shift(bool held) { key(held ? SDL_KEYDOWN : SDL_KEYUP, SDL_SCANCODE_LSHIFT); }
-    void mouse(Uint32 type, int button, int x, int y) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.button = (Uint8)button;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        input_handle(g.get(), &e);
-    }
+    void mouse(Uint32 type, int button, int x, int y) { send_mouse(g.get(), type, button, x, y); }
     void left_click(int x, int y) {
         mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
         mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
@@ -695,12 +676,7 @@ protected:
         InputTest::TearDown();
     }
     void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = SDL_KEYDOWN;
-        e.key.keysym.sym = sym;
-        e.key.keysym.mod = mod;
-        input_handle(g.get(), &e);
+        send_key(g.get(), SDL_KEYDOWN, sym, SDL_SCANCODE_UNKNOWN, mod);
     }
     SDL_AudioDeviceID dev = 0;
     Uint32 bytes[6] = {};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "brax.h"
+#include "input_util.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -86,28 +87,13 @@ protected:
 
     void key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc = SDL_SCANCODE_UNKNOWN, Uint16 mod = KMOD_NONE,
              Uint8 repeat = 0) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = type;
-        e.key.keysym.sym = sym;
-        e.key.keysym.scancode = sc;
-        e.key.keysym.mod = mod;
-        e.key.repeat = repeat;
-        input_handle(g.get(), &e);
+        send_key(g.get(), type, sym, sc, mod, repeat);
     }
     void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
         key(SDL_KEYDOWN, sym, SDL_SCANCODE_UNKNOWN, mod, repeat);
     }
     void shift(bool held) { key(held ? SDL_KEYDOWN : SDL_KEYUP, SDLK_UNKNOWN, SDL_SCANCODE_LSHIFT); }
-    void mouse(Uint32 type, int button, int x, int y) {
-        SDL_Event e;
-        SDL_zero(e);
-        e.type = type;
-        e.button.button = (Uint8)button;
-        e.button.x = x;
-        e.button.y = y;
-        input_handle(g.get(), &e);
-    }
+    void mouse(Uint32 type, int button, int x, int y) { send_mouse(g.get(), type, button, x, y); }
     void left_click(int x, int y) {
         mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
         mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
