@@ -18,6 +18,7 @@
 #include "env_util.h"
 #include "file_util.h"
 #include "input_util.h"
+#include "pixel_util.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -255,28 +256,19 @@ TEST_F(SoundOnDisk, BothMusicVoicesPlayTheirNotes) {
 
 // ---------------------------------------------------------------- window colours
 
-struct Rgb {
-    int r, g, b;
-};
-bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-
 // The match screen painted by the software renderer into a 1280 x 720 surface.
 class WindowPaint : public UnitFixture {
 protected:
     void SetUp() override {
         UnitFixture::SetUp();
         ASSERT_EQ(TTF_Init(), 0) << SDL_GetError();
-        surf_ = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ABGR8888);
-        ASSERT_NE(surf_, nullptr);
-        g->ren = SDL_CreateSoftwareRenderer(surf_);
+        g->ren = canvas_.open();
+        ASSERT_NE(canvas_.surf, nullptr);
         ASSERT_NE(g->ren, nullptr);
-        SDL_SetRenderDrawBlendMode(g->ren, SDL_BLENDMODE_BLEND);
     }
     void TearDown() override {
-        if (g->ren) SDL_DestroyRenderer(g->ren);
+        canvas_.close(g->ren);
         g->ren = nullptr;
-        if (surf_) SDL_FreeSurface(surf_);
         TTF_Quit();
         UnitFixture::TearDown();
     }
@@ -284,15 +276,10 @@ protected:
         SDL_SetRenderDrawColor(g->ren, (Uint8)bg.r, (Uint8)bg.g, (Uint8)bg.b, 255);
         SDL_RenderClear(g->ren);
         layer(g.get());
-        px_.assign((size_t)1280 * 720 * 4, 0);
-        SDL_RenderReadPixels(g->ren, nullptr, SDL_PIXELFORMAT_ABGR8888, px_.data(), 1280 * 4);
+        canvas_.read(g->ren);
     }
-    Rgb at(int x, int y) const {
-        const uint8_t* p = &px_[((size_t)y * 1280 + x) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    }
-    SDL_Surface* surf_ = nullptr;
-    std::vector<uint8_t> px_;
+    Rgb at(int x, int y) const { return canvas_.at(x, y); }
+    Canvas1280 canvas_;
 };
 
 // The ring is (255, 245, 60) at alpha 220: on black that blends to (220, 211, 51),

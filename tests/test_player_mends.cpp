@@ -14,50 +14,10 @@
 
 #include "brax.h"
 #include "input_util.h"
+#include "pixel_util.h"
 #include "unit_fixture.h"
 
 namespace {
-
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// A software renderer over a 1280 x 720 surface whose pixels the tests read back.
-struct Canvas1280 {
-    SDL_Surface* surf = nullptr;
-    std::vector<uint8_t> px;
-
-    SDL_Renderer* open() {
-        surf = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ABGR8888);
-        if (!surf) return nullptr;
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
-        if (r) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-        return r;
-    }
-    void close(SDL_Renderer* r) {
-        if (r) SDL_DestroyRenderer(r);
-        if (surf) SDL_FreeSurface(surf);
-        surf = nullptr;
-    }
-    void read(SDL_Renderer* r) {
-        px.assign((size_t)1280 * 720 * 4, 0);
-        SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), 1280 * 4);
-    }
-    Rgb at(int x, int y) const {
-        const uint8_t* p = &px[((size_t)y * 1280 + x) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    }
-    int count_brighter(int x0, int y0, int x1, int y1, int level) const {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) {
-                const Rgb c = at(x, y);
-                if (std::max({c.r, c.g, c.b}) > level) n++;
-            }
-        return n;
-    }
-};
 
 Rgb faction_rgb(Faction f) {
     const SDL_Color c = faction_color(f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brax.h"
+#include "pixel_util.h"
 
 namespace {
 
@@ -246,12 +247,6 @@ TEST_F(HudLayout, FactionOutsideTheTableReadsNoScrapOrResearch) {
 
 // ---------------------------------------------------------------- painters
 
-struct Rgb {
-    int r, g, b;
-};
-bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-std::ostream& operator<<(std::ostream& o, Rgb c) { return o << "(" << c.r << "," << c.g << "," << c.b << ")"; }
-
 const Rgb BLACK = {0, 0, 0};
 
 // Paints into a 1280 x 720 surface through a software renderer, with the sprite
@@ -259,26 +254,22 @@ const Rgb BLACK = {0, 0, 0};
 // unless a test opens its own.
 class Paint : public MatchRecord {
 protected:
-    SDL_Surface* surf = nullptr;
-    std::vector<uint8_t> px;
+    Canvas1280 canvas;
 
     void SetUp() override {
         MatchRecord::SetUp();
         ASSERT_EQ(TTF_Init(), 0) << SDL_GetError();
-        surf = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ABGR8888);
-        ASSERT_NE(surf, nullptr);
-        g->ren = SDL_CreateSoftwareRenderer(surf);
+        g->ren = canvas.open();
+        ASSERT_NE(canvas.surf, nullptr);
         ASSERT_NE(g->ren, nullptr);
-        SDL_SetRenderDrawBlendMode(g->ren, SDL_BLENDMODE_BLEND);
         sprites_init(&g->spr, g->ren);
         close_fonts();
     }
     void TearDown() override {
         sprites_free(&g->spr);
         memset(&g->spr, 0, sizeof g->spr);
-        if (g->ren) SDL_DestroyRenderer(g->ren);
+        canvas.close(g->ren);
         g->ren = nullptr;
-        if (surf) SDL_FreeSurface(surf);
         TTF_Quit();
         MatchRecord::TearDown();
     }
@@ -309,34 +300,15 @@ protected:
         SDL_SetRenderDrawColor(g->ren, (Uint8)bg.r, (Uint8)bg.g, (Uint8)bg.b, 255);
         SDL_RenderClear(g->ren);
         layer(g.get());
-        px.assign((size_t)1280 * 720 * 4, 0);
-        SDL_RenderReadPixels(g->ren, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), 1280 * 4);
+        canvas.read(g->ren);
     }
-    Rgb at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= 1280 || y >= 720) return BLACK;
-        const uint8_t* p = &px[((size_t)y * 1280 + x) * 4];
-        return Rgb{p[0], p[1], p[2]};
-    }
+    Rgb at(int x, int y) const { return canvas.at(x, y); }
     bool dark(int x, int y) const { return at(x, y) == BLACK; }
-    // Pixels in a box whose brightest channel exceeds a level.
     int count_brighter(int x0, int y0, int x1, int y1, int level) const {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) {
-                const Rgb c = at(x, y);
-                if (std::max({c.r, c.g, c.b}) > level) n++;
-            }
-        return n;
+        return canvas.count_brighter(x0, y0, x1, y1, level);
     }
-    // Pixels in a box whose every channel exceeds a level (light text, not coloured lines).
     int count_whiter(int x0, int y0, int x1, int y1, int level) const {
-        int n = 0;
-        for (int y = y0; y < y1; y++)
-            for (int x = x0; x < x1; x++) {
-                const Rgb c = at(x, y);
-                if (std::min({c.r, c.g, c.b}) > level) n++;
-            }
-        return n;
+        return canvas.count_whiter(x0, y0, x1, y1, level);
     }
     // Length of the run of colour c starting at (x, y) and going right.
     int run(int x, int y, Rgb c) const {
@@ -422,13 +394,13 @@ TEST_F(Paint, WreckCountBeyondTheArrayIsClamped) {
     g->wrecks[MAX_WRECKS - 1] = Wreck{208, 208, UT_TANK, FACTION_GORVAK, 0.0f};
     g->wreck_count = MAX_WRECKS;
     paint(render_wrecks);
-    const std::vector<uint8_t> full = px;
+    const std::vector<uint8_t> full = canvas.px;
     ASSERT_FALSE(dark(208 - 16 + 1, 208 - 12 + 1)) << "the last entry is drawn";
     // A count past the array draws exactly the whole array.
     for (int count : {MAX_WRECKS + 1, 1 << 30, INT_MAX}) {
         g->wreck_count = count;
         paint(render_wrecks);
-        EXPECT_TRUE(px == full) << count;
+        EXPECT_TRUE(canvas.px == full) << count;
         EXPECT_EQ(g->wreck_count, count) << "drawing leaves the record alone";
     }
 }
