@@ -19,6 +19,7 @@
 #include "file_util.h"
 #include "input_util.h"
 #include "pixel_util.h"
+#include "snapshot_util.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -325,96 +326,16 @@ TEST_F(WindowPaint, LowerPanelRectangle) {
 
 // ---------------------------------------------------------------- snapshot bars
 
-// The 640 x 360 canvas behind a written snapshot: every other pixel of every other row.
-struct Canvas640 {
-    std::vector<uint8_t> rgb;
-    bool ok = false;
-    Rgb at(int x, int y) const {
-        const uint8_t* p = &rgb[((size_t)y * 640 + x) * 3];
-        return Rgb{p[0], p[1], p[2]};
-    }
-};
-
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-
-Canvas640 decode_shot(const std::vector<uint8_t>& f) {
-    Canvas640 s;
-    std::vector<uint8_t> idat;
-    for (size_t pos = 8; pos + 12 <= f.size();) {
-        const uint32_t len = be32(&f[pos]);
-        if (memcmp(&f[pos + 4], "IDAT", 4) == 0) idat.insert(idat.end(), &f[pos + 8], &f[pos + 8] + len);
-        pos += 12 + len;
-    }
-    const size_t row = 1280 * 4 + 1;
-    std::vector<uint8_t> raw(row * 720);
-    uLongf got = raw.size();
-    if (idat.empty() || uncompress(raw.data(), &got, idat.data(), idat.size()) != Z_OK || got != raw.size())
-        return s;
-    s.rgb.resize(640 * 360 * 3);
-    for (int y = 0; y < 360; y++)
-        for (int x = 0; x < 640; x++)
-            memcpy(&s.rgb[((size_t)y * 640 + x) * 3], &raw[(size_t)(2 * y) * row + 1 + (size_t)(2 * x) * 4], 3);
-    s.ok = true;
-    return s;
-}
-
 // With nothing near the player's start at tile (0, 0) the camera sits at (0, 0):
 // canvas pixels are world pixels.
-class SnapBars : public ::testing::Test {
+class SnapBars : public SnapshotScene {
 protected:
-    void SetUp() override {
-        ASSERT_FALSE(dir_.path().empty());
-        g_ = std::make_unique<Game>();
-        g_->human = FACTION_TARNITE;
-        g_->map.w = MAP_W;
-        g_->map.h = MAP_H;
-    }
-    Canvas640 shoot() {
-        const std::string path = dir_.file("shot.png");
-        std::remove(path.c_str());
-        testing::internal::CaptureStdout();
-        const int ok = snapshot_capture(g_.get(), path.c_str());
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(ok, 1);
-        Canvas640 s = decode_shot(read_file(path));
-        EXPECT_TRUE(s.ok);
-        return s;
-    }
-    Unit& add_unit(UnitType t, float x, float y) {
-        Unit& u = g_->units[g_->unit_count++];
-        memset(&u, 0, sizeof u);
-        u.id = ++g_->unit_next_id;
-        u.type = t;
-        u.faction = FACTION_TARNITE;
-        u.x = x;
-        u.y = y;
-        u.hp = u.max_hp = 100.0f;
-        return u;
-    }
-    Building& add_bld(BuildingType t, int tx, int ty, int w, int h) {
-        Building& b = g_->buildings[g_->bld_count++];
-        memset(&b, 0, sizeof b);
-        b.id = ++g_->bld_next_id;
-        b.type = t;
-        b.faction = FACTION_TARNITE;
-        b.tx = tx;
-        b.ty = ty;
-        b.w = w;
-        b.h = h;
-        b.hp = b.max_hp = 1000.0f;
-        b.build = 1.0f;
-        return b;
-    }
     // Length of the run of colour c going right from (x, y).
-    static int run(const Canvas640& s, int x, int y, Rgb c) {
+    static int run(const Shot& s, int x, int y, Rgb c) {
         int n = 0;
         while (x + n < 640 && s.at(x + n, y) == c) n++;
         return n;
     }
-    ScratchDir dir_{"rustmire_caught"};
-    std::unique_ptr<Game> g_;
 };
 
 // Health bars round to the nearest pixel: 41 * 0.5 = 20.5 fills 21 of a unit's 41,
@@ -427,8 +348,8 @@ TEST_F(SnapBars, HealthBarsRoundToTheNearestPixel) {
     for (const auto& c : unit_cases) {
         SCOPED_TRACE(c.hp);
         g_->unit_count = 0;
-        add_unit(UT_ROCKET, 320.0f, 180.0f).hp = c.hp;
-        const Canvas640 s = shoot();
+        add_unit(UT_ROCKET, FACTION_TARNITE, 320.0f, 180.0f).hp = c.hp;
+        const Shot s = shoot();
         EXPECT_NE(s.at(300 + c.fill - 1, 155), (Rgb{55, 48, 36}));
         EXPECT_EQ(s.at(300 + c.fill, 155), (Rgb{55, 48, 36}));
     }
@@ -440,8 +361,8 @@ TEST_F(SnapBars, HealthBarsRoundToTheNearestPixel) {
     for (const auto& c : bld_cases) {
         SCOPED_TRACE(c.hp);
         g_->bld_count = 0;
-        add_bld(BT_REFINERY, 10, 5, 2, 2).hp = c.hp;
-        const Canvas640 s = shoot();
+        add_bld(BT_REFINERY, FACTION_TARNITE, 10, 5, 2, 2).hp = c.hp;
+        const Shot s = shoot();
         const Rgb fill = {55, 235, 40};
         EXPECT_EQ(run(s, 320, 155, fill), c.fill);
         EXPECT_EQ(s.at(320 + c.fill, 155), (Rgb{55, 48, 36}));
@@ -457,7 +378,7 @@ TEST_F(SnapBars, ScrapGaugeScaleIs179Pixels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scrap);
         g_->scrap[FACTION_TARNITE] = c.scrap;
-        const Canvas640 s = shoot();
+        const Shot s = shoot();
         EXPECT_EQ(s.at(36 + c.w - 1, 10), fill);
         if (c.w < 179) {
             EXPECT_EQ(s.at(36 + c.w, 10), bg);
@@ -478,11 +399,11 @@ TEST_F(SnapBars, PowerGaugeIsGreenWhenSupplyMeetsDemand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         g_->bld_count = 0;
-        add_bld(BT_POWER, 100, 100, 1, 1);
-        add_bld(BT_BASE, 100, 90, 2, 2);  // 20
-        for (int i = 0; i < c.factories; i++) add_bld(BT_WARFACTORY, 100, 102, 2, 2);  // 40 each
-        for (int i = 0; i < c.turrets; i++) add_bld(BT_TURRET, 100, 104, 1, 1);        // 15 each
-        const Canvas640 s = shoot();
+        add_bld(BT_POWER, FACTION_TARNITE, 100, 100, 1, 1);
+        add_bld(BT_BASE, FACTION_TARNITE, 100, 90, 2, 2);  // 20
+        for (int i = 0; i < c.factories; i++) add_bld(BT_WARFACTORY, FACTION_TARNITE, 100, 102, 2, 2);  // 40 each
+        for (int i = 0; i < c.turrets; i++) add_bld(BT_TURRET, FACTION_TARNITE, 100, 104, 1, 1);        // 15 each
+        const Shot s = shoot();
         EXPECT_EQ(s.at(236, 10), c.c);
     }
 }

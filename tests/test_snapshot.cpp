@@ -21,12 +21,9 @@
 
 #include "brax.h"
 #include "file_util.h"
+#include "snapshot_util.h"
 
 namespace {
-
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
 
 // A decoded PNG, checked with zlib's own CRC and inflater rather than the writer's code.
 struct Png {

@@ -18,112 +18,14 @@
 #include <vector>
 
 #include "brax.h"
-#include "file_util.h"
+#include "snapshot_util.h"
 
 namespace {
-
-using Rgb = std::array<int, 3>;
-
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-
-// The 640x360 canvas behind a 1280x720 snapshot: every other pixel of every other row.
-struct Shot {
-    std::vector<uint8_t> rgb;  // 640*360*3
-    bool ok = false;
-    Rgb at(int x, int y) const {
-        const uint8_t* p = &rgb[((size_t)y * 640 + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-    bool has(const Rgb& c) const {
-        for (size_t i = 0; i < rgb.size(); i += 3)
-            if (rgb[i] == c[0] && rgb[i + 1] == c[1] && rgb[i + 2] == c[2]) return true;
-        return false;
-    }
-};
-
-Shot decode(const std::vector<uint8_t>& f) {
-    Shot s;
-    std::vector<uint8_t> idat;
-    for (size_t pos = 8; pos + 12 <= f.size();) {
-        const uint32_t len = be32(&f[pos]);
-        if (memcmp(&f[pos + 4], "IDAT", 4) == 0) idat.insert(idat.end(), &f[pos + 8], &f[pos + 8] + len);
-        pos += 12 + len;
-    }
-    const size_t row = 1280 * 4 + 1;
-    std::vector<uint8_t> raw(row * 720);
-    uLongf got = raw.size();
-    if (idat.empty() || uncompress(raw.data(), &got, idat.data(), idat.size()) != Z_OK || got != raw.size())
-        return s;
-    s.rgb.resize(640 * 360 * 3);
-    for (int y = 0; y < 360; y++)
-        for (int x = 0; x < 640; x++)
-            memcpy(&s.rgb[((size_t)y * 640 + x) * 3], &raw[(size_t)(2 * y) * row + 1 + (size_t)(2 * x) * 4], 3);
-    s.ok = true;
-    return s;
-}
 
 const Rgb BLACK = {0, 0, 0};
 const Rgb WHITE = {255, 255, 255};
 
-// With the player's start at tile (0, 0) and nothing near it the camera sits at
-// (0, 0), so canvas pixels are world pixels.
-class SnapLayers : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/rustmire_layers_XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        ASSERT_NE(d, nullptr);
-        dir_ = d;
-        g_.reset(new Game());
-        g_->human = FACTION_TARNITE;
-        g_->map.w = MAP_W;
-        g_->map.h = MAP_H;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
-    Shot shoot() {
-        const std::string path = dir_ + "/shot.png";
-        std::remove(path.c_str());
-        testing::internal::CaptureStdout();
-        const int ok = snapshot_capture(g_.get(), path.c_str());
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(ok, 1);
-        Shot s = decode(read_file(path));
-        EXPECT_TRUE(s.ok);
-        return s;
-    }
-
-    Unit& add_unit(UnitType t, Faction f, float x, float y) {
-        Unit& u = g_->units[g_->unit_count++];
-        memset(&u, 0, sizeof u);
-        u.id = ++g_->unit_next_id;
-        u.type = t;
-        u.faction = f;
-        u.x = x;
-        u.y = y;
-        u.hp = u.max_hp = 100.0f;
-        return u;
-    }
-    Building& add_bld(BuildingType t, Faction f, int tx, int ty, int w, int h) {
-        Building& b = g_->buildings[g_->bld_count++];
-        memset(&b, 0, sizeof b);
-        b.id = ++g_->bld_next_id;
-        b.type = t;
-        b.faction = f;
-        b.tx = tx;
-        b.ty = ty;
-        b.w = w;
-        b.h = h;
-        b.hp = b.max_hp = 1000.0f;
-        b.build = 1.0f;
-        return b;
-    }
-
-    std::unique_ptr<Game> g_;
-    std::string dir_;
-};
+class SnapLayers : public SnapshotScene {};
 
 // ---------------------------------------------------------------- terrain and fog
 
@@ -555,7 +457,7 @@ TEST_F(SnapShots, ParticlesFadeAndAreCut) {
             EXPECT_EQ(s.at(325, 184), BLACK);
         } else {
             EXPECT_EQ(s.at(332, 180), c.c);
-            EXPECT_EQ(s.at(334, 180), (Rgb{c.c[0] / 2, c.c[1] / 2, c.c[2] / 2}));
+            EXPECT_EQ(s.at(334, 180), (Rgb{c.c.r / 2, c.c.g / 2, c.c.b / 2}));
             EXPECT_EQ(s.at(335, 180), BLACK);
         }
     }
@@ -952,6 +854,8 @@ TEST_F(SnapLayers, MiniViewShowsBuildingsAndUnitsOfTheFrame) {
 // ---------------------------------------------------------------- whole frames
 
 TEST(SnapshotFrame, SameRecordGivesTheSameImageAndStaysUntouched) {
+    ScratchDir dir("rustmire_frame");
+    ASSERT_FALSE(dir.path().empty());
     g_headless = 1;
     g_auto = 1;
     std::unique_ptr<Game, void (*)(Game*)> g((Game*)std::calloc(1, sizeof(Game)), [](Game* p) {
@@ -966,9 +870,7 @@ TEST(SnapshotFrame, SameRecordGivesTheSameImageAndStaysUntouched) {
     std::vector<uint8_t> fog(g->map.fog, g->map.fog + (size_t)g->map.w * g->map.h);
     std::vector<uint8_t> before(sizeof(Game));
     memcpy(before.data(), g.get(), sizeof(Game));
-    char tmpl[] = "/tmp/rustmire_frame_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    const std::string a = dir + "/a.png", b = dir + "/b.png";
+    const std::string a = dir.file("a.png"), b = dir.file("b.png");
     const int ra = snapshot_capture(g.get(), a.c_str());
     const int rb = snapshot_capture(g.get(), b.c_str());
     testing::internal::GetCapturedStdout();
@@ -976,10 +878,9 @@ TEST(SnapshotFrame, SameRecordGivesTheSameImageAndStaysUntouched) {
     EXPECT_EQ(ra, 1);
     EXPECT_EQ(rb, 1);
     const std::vector<uint8_t> fa = read_file(a), fb = read_file(b);
-    std::system(("rm -rf '" + dir + "'").c_str());
     ASSERT_FALSE(fa.empty());
     EXPECT_EQ(fa, fb);
-    EXPECT_TRUE(decode(fa).ok);
+    EXPECT_TRUE(decode_shot(fa).ok);
     EXPECT_EQ(memcmp(before.data(), g.get(), sizeof(Game)), 0) << "the capture writes nothing into the record";
     // Only fog bytes may change, and only to visible.
     for (size_t i = 0; i < fog.size(); i++)
