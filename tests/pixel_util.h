@@ -38,6 +38,13 @@ struct Canvas1280 {
         px.assign((size_t)1280 * 720 * 4, 0);
         SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, px.data(), 1280 * 4);
     }
+    // Clears to a colour, runs the painter on the game's renderer and reads the pixels back.
+    void paint(Game* g, void (*layer)(Game*), Rgb bg) {
+        SDL_SetRenderDrawColor(g->ren, (Uint8)bg.r, (Uint8)bg.g, (Uint8)bg.b, 255);
+        SDL_RenderClear(g->ren);
+        layer(g);
+        read(g->ren);
+    }
     // Black outside the picture.
     Rgb at(int x, int y) const {
         if (x < 0 || y < 0 || x >= 1280 || y >= 720) return Rgb{0, 0, 0};

@@ -273,12 +273,7 @@ protected:
         TTF_Quit();
         UnitFixture::TearDown();
     }
-    void paint(void (*layer)(Game*), Rgb bg) {
-        SDL_SetRenderDrawColor(g->ren, (Uint8)bg.r, (Uint8)bg.g, (Uint8)bg.b, 255);
-        SDL_RenderClear(g->ren);
-        layer(g.get());
-        canvas_.read(g->ren);
-    }
+    void paint(void (*layer)(Game*), Rgb bg) { canvas_.paint(g.get(), layer, bg); }
     Rgb at(int x, int y) const { return canvas_.at(x, y); }
     Canvas1280 canvas_;
 };

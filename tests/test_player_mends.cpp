@@ -479,12 +479,7 @@ protected:
         TTF_Quit();
         FlatMatch::TearDown();
     }
-    void paint(void (*layer)(Game*)) {
-        SDL_SetRenderDrawColor(g->ren, 0, 0, 0, 255);
-        SDL_RenderClear(g->ren);
-        layer(g.get());
-        canvas.read(g->ren);
-    }
+    void paint(void (*layer)(Game*)) { canvas.paint(g.get(), layer, Rgb{0, 0, 0}); }
     // Number of rand() values one frame drew.
     int rand_draws_of_frame(unsigned seed) {
         srand(seed);

@@ -295,13 +295,7 @@ protected:
         g->spr.font_big = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 34);
         return g->spr.font_small && g->spr.font_med && g->spr.font_big;
     }
-    // Clears to a colour, runs the painter and reads the pixels back.
-    void paint(void (*layer)(Game*), Rgb bg = BLACK) {
-        SDL_SetRenderDrawColor(g->ren, (Uint8)bg.r, (Uint8)bg.g, (Uint8)bg.b, 255);
-        SDL_RenderClear(g->ren);
-        layer(g.get());
-        canvas.read(g->ren);
-    }
+    void paint(void (*layer)(Game*), Rgb bg = BLACK) { canvas.paint(g.get(), layer, bg); }
     Rgb at(int x, int y) const { return canvas.at(x, y); }
     bool dark(int x, int y) const { return at(x, y) == BLACK; }
     int count_brighter(int x0, int y0, int x1, int y1, int level) const {
