@@ -840,6 +840,14 @@ void audio_music_tick(float dt);
 // (kind 0 fade, 1 octave, 2 decay); returns the tone's length in samples.
 int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int cap);
 void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c);
+// SDL's software renderer shows a frame without waiting for the display, so
+// the main loop waits after each frame until the next refresh is due (60 a
+// second when the display does not say); other renderers wait in their present.
+void render_pace(Game* g);
+// Next due time (in counter ticks) after a frame that ends at `now`, given the
+// last due time (0: none yet) and the period; *wait gets the ticks to wait.
+// A loop more than a period late starts afresh instead of hurrying to catch up.
+uint64_t render_pace_next(uint64_t due, uint64_t now, uint64_t period, uint64_t* wait);
 // Splits text at spaces into lines of at most `width` pixels in font f; a word wider than that stands
 // alone (after an empty line when the line before it is empty). Writes at most `max` lines of up to 255
 // characters and returns their number.

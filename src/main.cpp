@@ -523,6 +523,7 @@ int run_interactive(Game* g) {
             }
         }
         render_frame(g);
+        render_pace(g);
         last = now;
     }
     // Only a match still being played is worth keeping: the menu or a finished

@@ -67,6 +67,29 @@ void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int 
     SDL_FreeSurface(surf);
 }
 
+uint64_t render_pace_next(uint64_t due, uint64_t now, uint64_t period, uint64_t* wait) {
+    *wait = 0;
+    if (due == 0 || now >= due + period) return now + period;
+    if (now < due) *wait = due - now;
+    return due + period;
+}
+
+static uint64_t g_pace_due = 0;
+
+void render_pace(Game* g) {
+    if (!g->ren) return;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(g->ren, &info) != 0 || !info.name || strcmp(info.name, "software") != 0) return;
+    SDL_DisplayMode mode{};
+    int hz = 60;
+    if (g->win && SDL_GetWindowDisplayMode(g->win, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    uint64_t wait = 0;
+    g_pace_due = render_pace_next(g_pace_due, SDL_GetPerformanceCounter(), freq / (uint64_t)hz, &wait);
+    const uint64_t ms = wait * 1000u / freq;
+    if (ms > 0) SDL_Delay((Uint32)ms);
+}
+
 // ---- bottom panel: button layout and build menu ----
 static const BuildingType HUD_STRUCTS[7] = {BT_WARFACTORY, BT_REFINERY, BT_POWER, BT_LAB,
                                             BT_REPAIR,     BT_TURRET,   BT_WALL};
