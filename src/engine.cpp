@@ -869,6 +869,7 @@ public:
     void run(PoolJob* job, int helpers) {
         std::lock_guard<std::mutex> call(call_);
         grow(helpers);
+        if (helpers > (int)threads_.size()) helpers = (int)threads_.size();
         {
             std::lock_guard<std::mutex> lk(m_);
             job_ = job;
@@ -893,8 +894,15 @@ private:
         t_in_pool_part = false;
     }
 
+    // A thread that cannot be started (a limit on threads or memory) leaves
+    // its parts to the others and the caller; no further one is tried.
     void grow(int helpers) {
-        while ((int)threads_.size() < helpers) threads_.emplace_back([this, k = (int)threads_.size()] { loop(k); });
+        if (cannot_grow_) return;
+        try {
+            while ((int)threads_.size() < helpers) threads_.emplace_back([this, k = (int)threads_.size()] { loop(k); });
+        } catch (const std::exception&) {
+            cannot_grow_ = true;
+        }
     }
 
     void loop(int k) {
@@ -924,6 +932,7 @@ private:
     int wanted_ = 0;
     int inside_ = 0;
     bool stop_ = false;
+    bool cannot_grow_ = false;
 };
 
 std::atomic<int> g_worker_limit{0};

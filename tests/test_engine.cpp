@@ -130,10 +130,10 @@ TEST_F(EngineTest, ShutdownReleasesMapAndWrecksAndCanStartAgain) {
 }
 
 // Address-space limits do not mix with the sanitizers' shadow memory.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define BRAX_NO_RLIMIT 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define BRAX_NO_RLIMIT 1
 #endif
 #endif
@@ -161,7 +161,7 @@ void exhaust_memory() {
 
 TEST(EngineInitDeathTest, WreckArrayThatCannotBeAllocatedEndsTheRun) {
 #ifdef BRAX_NO_RLIMIT
-    GTEST_SKIP() << "not with the address sanitizer";
+    GTEST_SKIP() << "not with a sanitizer";
 #else
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
