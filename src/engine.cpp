@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sched.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -935,6 +936,17 @@ private:
     bool cannot_grow_ = false;
 };
 
+// Joins the pool's threads at exit. A forked child (a death test) leaves the
+// pool alone: its threads live in the parent only, so neither they nor the
+// condition variables they wait on can be released there.
+struct PoolOwner {
+    WorkerPool* pool = new WorkerPool;
+    const pid_t pid = getpid();
+    ~PoolOwner() {
+        if (getpid() == pid) delete pool;
+    }
+};
+
 std::atomic<int> g_worker_limit{0};
 
 }  // namespace
@@ -959,10 +971,10 @@ void brax_parallel_for(int n, void (*job)(void* ctx, int i), void* ctx) {
         for (int i = 0; i < n; i++) job(ctx, i);
         return;
     }
-    static WorkerPool pool;
+    static PoolOwner owner;
     PoolJob pj;
     pj.fn = job;
     pj.ctx = ctx;
     pj.n = n;
-    pool.run(&pj, (threads - 1 < n - 1) ? threads - 1 : n - 1);
+    owner.pool->run(&pj, (threads - 1 < n - 1) ? threads - 1 : n - 1);
 }

@@ -142,7 +142,7 @@ TEST_F(EngineTest, ShutdownReleasesMapAndWrecksAndCanStartAgain) {
 void* volatile g_sink;
 
 // Uses up the address space of a death-test child so that the next allocation fails.
-void exhaust_memory() {
+[[maybe_unused]] void exhaust_memory() {
     long pages = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -45,4 +49,22 @@ TEST(Workers, NothingToDoDoesNothing) {
     brax_parallel_for(0, [&](int) { calls++; });
     brax_parallel_for(-3, [&](int) { calls++; });
     EXPECT_EQ(calls, 0);
+}
+
+TEST(Workers, ForkedChildThatExitsDoesNotWaitForThePoolThreads) {
+    if (brax_worker_count() < 2) GTEST_SKIP() << "one usable core: the pool starts no thread";
+    std::atomic<int> runs{0};
+    brax_parallel_for(8, [&](int) { runs.fetch_add(1); });  // pool threads now exist
+    ASSERT_EQ(runs.load(), 8);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);  // a hang ends as SIGALRM, not as a stuck test
+        exit(0);    // runs the static destructors, the pool's among them
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }

@@ -22,7 +22,7 @@
 namespace {
 
 // Leaves the process about 1 MiB of address space: too little for a thread's stack.
-void leave_no_room_for_a_stack() {
+[[maybe_unused]] void leave_no_room_for_a_stack() {
     long pages = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
         if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
