@@ -846,7 +846,8 @@ void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int 
 void render_pace(Game* g);
 // Next due time (in counter ticks) after a frame that ends at `now`, given the
 // last due time (0: none yet) and the period; *wait gets the ticks to wait.
-// A loop more than a period late starts afresh instead of hurrying to catch up.
+// Up to eight periods late, the next frames follow at once until the loop is
+// on time again, so the rate holds; later than that, it starts afresh.
 uint64_t render_pace_next(uint64_t due, uint64_t now, uint64_t period, uint64_t* wait);
 // Splits text at spaces into lines of at most `width` pixels in font f; a word wider than that stands
 // alone (after an empty line when the line before it is empty). Writes at most `max` lines of up to 255

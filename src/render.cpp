@@ -69,7 +69,8 @@ void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int 
 
 uint64_t render_pace_next(uint64_t due, uint64_t now, uint64_t period, uint64_t* wait) {
     *wait = 0;
-    if (due == 0 || now >= due + period) return now + period;
+    // Short hitches are made up by the next frames; a long stall starts afresh.
+    if (due == 0 || now >= due + 8 * period) return now + period;
     if (now < due) *wait = due - now;
     return due + period;
 }

@@ -13,7 +13,9 @@ TEST(FramePacing, DueTimesKeepTheRateAndNeverHurry) {
         {600, 600, 100, 700, 0},    // on time
         {600, 640, 100, 700, 0},    // a little late: no wait, the rate holds on average
         {600, 699, 100, 700, 0},    // late by less than a period
-        {600, 700, 100, 800, 0},    // a period late: start afresh from now
+        {600, 700, 100, 700, 0},    // a period late: the next frame follows at once
+        {600, 1399, 100, 700, 0},   // just under eight periods late: still made up
+        {600, 1400, 100, 1500, 0},  // eight periods late: start afresh from now
         {600, 5000, 100, 5100, 0},  // long stall (a dragged window): no burst of frames after it
     };
     for (const Case& c : cases) {
@@ -36,4 +38,18 @@ TEST(FramePacing, SixtyFramesASecondOverAThousandFastFrames) {
         now += wait;
     }
     EXPECT_EQ(now - start, 3 + 999 * period);
+}
+
+TEST(FramePacing, ASlowFrameIsMadeUpByTheNextOnes) {
+    // At 100 ticks a period, frames of 10 ticks with one of 350 among them:
+    // after 100 frames the loop stands where it would have without the hitch.
+    const uint64_t period = 100;
+    uint64_t due = 0, now = 0;
+    for (int i = 0; i < 100; i++) {
+        now += i == 20 ? 350 : 10;
+        uint64_t wait = 0;
+        due = render_pace_next(due, now, period, &wait);
+        now += wait;
+    }
+    EXPECT_EQ(now, 10 + 99 * period);
 }
