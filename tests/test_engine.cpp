@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "brax.h"
+#include "rlimit_util.h"
 
 namespace {
 
@@ -129,28 +130,12 @@ TEST_F(EngineTest, ShutdownReleasesMapAndWrecksAndCanStartAgain) {
     EXPECT_EQ(g->state, GAME_MENU);
 }
 
-// Address-space limits do not mix with the sanitizers' shadow memory.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRAX_NO_RLIMIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define BRAX_NO_RLIMIT 1
-#endif
-#endif
-
 // Keeps the compiler from dropping the blocks that exhaust_memory never uses.
 void* volatile g_sink;
 
 // Uses up the address space of a death-test child so that the next allocation fails.
 [[maybe_unused]] void exhaust_memory() {
-    long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    rlimit rl{};
-    rl.rlim_cur = rl.rlim_max = (rlim_t)pages * 4096 + (16u << 20);
-    setrlimit(RLIMIT_AS, &rl);
+    limit_address_space(16u << 20);
     for (size_t sz = 1u << 20; sz >= 16; sz /= 2)
         for (;;) {
             void* p = std::malloc(sz);
