@@ -52,6 +52,11 @@ TEST(Workers, NothingToDoDoesNothing) {
 }
 
 TEST(Workers, ForkedChildThatExitsDoesNotWaitForThePoolThreads) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' allocators take no care of fork: a child of a threaded
+    // process can find their locks held by a thread it does not have.
+    GTEST_SKIP() << "not with a sanitizer";
+#endif
     if (brax_worker_count() < 2) GTEST_SKIP() << "one usable core: the pool starts no thread";
     std::atomic<int> runs{0};
     brax_parallel_for(8, [&](int) { runs.fetch_add(1); });  // pool threads now exist
