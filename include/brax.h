@@ -496,6 +496,8 @@ struct Canvas {
 };
 
 int brax_clampi(int v, int lo, int hi);
+// Largest s with s * s <= v, for v below 2^62.
+uint64_t brax_isqrt(uint64_t v);
 void px(Canvas* c, int x, int y, SDL_Color col);
 void fill_rect(Canvas* c, int x, int y, int w, int h, SDL_Color col);
 void disc(Canvas* c, int cx, int cy, int rad, SDL_Color col);
@@ -798,6 +800,21 @@ void brax_parallel_for(int n, F&& f) {
 
 // ---------------------------------------------------------------- save file
 
+// A file replaced whole: written beside its target (the path and ".tmp"),
+// flushed to disk and renamed over it, so a full disk, a kill or a power cut
+// leaves the old file as it was. A device or FIFO is written in place: a
+// rename would replace the node itself.
+struct FileReplace {
+    const char* path;
+    bool in_place;
+    FILE* f;
+    char tmp[4096];
+};
+// The stream to write into, or nullptr (errno says why).
+FILE* file_replace_open(FileReplace* r, const char* path);
+// Closes the stream; `ok` says every write reached it. 1 when the new file
+// stands, else 0 with errno set and the old file as it was.
+int file_replace_close(FileReplace* r, int ok);
 // On failure errno says why.
 int save_game(Game* g, const char* path);
 // save_game; on failure also one line "Could not save <path>: <reason>" on standard error and in the event log.

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 const char* const PROGRESS_FILE = "progress.brax";
@@ -166,24 +164,10 @@ void read_progress(Game* g) {
 // Rewrites the progress file beside the old one, on disk, and swaps it in once
 // whole. On failure errno says why.
 bool write_progress(int unlocked) {
-    const std::string tmp = std::string(PROGRESS_FILE) + ".tmp";
-    FILE* f = fopen(tmp.c_str(), "w");
+    FileReplace out;
+    FILE* f = file_replace_open(&out, PROGRESS_FILE);
     if (!f) return false;
-    bool ok = fprintf(f, "%d\n", unlocked) > 0 && fflush(f) == 0 && fsync(fileno(f)) == 0;
-    int err = ok ? 0 : errno;
-    if (fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && rename(tmp.c_str(), PROGRESS_FILE) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        remove(tmp.c_str());
-        errno = err;
-    }
-    return ok;
+    return file_replace_close(&out, fprintf(f, "%d\n", unlocked) > 0) == 1;
 }
 
 // Without a display SDL falls back to its offscreen or dummy driver, where the

@@ -244,7 +244,7 @@ void map_tile_to_world(int tx, int ty, float* wx, float* wy) {
 
 namespace {
 
-// Largest s with s * s <= v.
+// Largest s with s * s <= v, for the squares of damaged records' radii.
 uint64_t isqrt_u128(unsigned __int128 v) {
     uint64_t s = (uint64_t)std::sqrt((double)v);
     while ((unsigned __int128)s * s > v) s--;
@@ -258,7 +258,7 @@ const int32_t* half_widths() {
     static const std::vector<int32_t> t = [] {
         std::vector<int32_t> v((size_t)HW_R * HW_R, 0);
         for (int r = 0; r < HW_R; r++)
-            for (int dy = 0; dy <= r; dy++) v[(size_t)r * HW_R + dy] = (int32_t)isqrt_u128((unsigned __int128)(r * r - dy * dy));
+            for (int dy = 0; dy <= r; dy++) v[(size_t)r * HW_R + dy] = (int32_t)brax_isqrt((uint64_t)(r * r - dy * dy));
         return v;
     }();
     return t.data();
@@ -284,11 +284,7 @@ void for_disc_rows(int w, int h, int64_t cx, int64_t cy, int64_t r, F&& fn) {
         if (r < HW_R) {
             hw = half_widths()[r * HW_R + (int64_t)ady];
         } else if (small) {
-            const uint64_t v = (uint64_t)rr - ady * ady;
-            uint64_t q = (uint64_t)std::sqrt((double)v);
-            while (q * q > v) q--;
-            while ((q + 1) * (q + 1) <= v) q++;
-            hw = (int64_t)q;
+            hw = (int64_t)brax_isqrt((uint64_t)rr - ady * ady);
         } else {
             hw = (int64_t)isqrt_u128(rr - (unsigned __int128)ady * ady);
         }

@@ -19,6 +19,11 @@ static bool gl_on_software_rasteriser(SDL_Renderer* r) {
     return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "Software Rasterizer"));
 }
 
+static bool is_software(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(r, &info) == 0 && info.name && strcmp(info.name, "software") == 0;
+}
+
 int render_init(Game* g) {
     // Video and fonts only: audio is started separately by audio_init, so a
     // machine without a sound device still runs the game, silent.
@@ -78,9 +83,7 @@ uint64_t render_pace_next(uint64_t due, uint64_t now, uint64_t period, uint64_t*
 static uint64_t g_pace_due = 0;
 
 void render_pace(Game* g) {
-    if (!g->ren) return;
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(g->ren, &info) != 0 || !info.name || strcmp(info.name, "software") != 0) return;
+    if (!g->ren || !is_software(g->ren)) return;
     SDL_DisplayMode mode{};
     int hz = 60;
     if (g->win && SDL_GetWindowDisplayMode(g->win, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
@@ -291,9 +294,9 @@ static SDL_Texture* bld_tex(Game* g, int type, int faction) {
     return g->spr.bld[type][faction];
 }
 
-// Rows of a disc of diameter n: n + 1 one-pixel-high rectangles centred on
-// (cx, y0 + n/2), the same pixels as a horizontal line from cx - h to cx + h
-// on each row. Returns the number of rows written (at most 65).
+// Rows i0..i1 of a disc of diameter n (0 <= n <= DISC_MAX): one-pixel-high
+// rectangles centred on (cx, y0 + n/2), the same pixels as a horizontal line
+// from cx - h to cx + h on each row. Returns the number of rows written.
 static const int DISC_MAX = 64;
 struct DiscHalfWidths {
     int8_t h[DISC_MAX + 1][DISC_MAX + 1];
@@ -303,19 +306,20 @@ struct DiscHalfWidths {
     }
 };
 static const DiscHalfWidths DISC_HALF;
-static int disc_rows(SDL_Rect* out, int cx, int y0, int n) {
-    n = brax_clampi(n, 0, DISC_MAX);
-    for (int i = 0; i <= n; i++) {
+static int disc_rows(SDL_Rect* out, int cx, int y0, int n, int i0, int i1) {
+    int k = 0;
+    for (int i = i0; i <= i1; i++) {
         const int h = DISC_HALF.h[n][i];
-        out[i] = SDL_Rect{cx - h, y0 + i, 2 * h + 1, 1};
+        out[k++] = SDL_Rect{cx - h, y0 + i, 2 * h + 1, 1};
     }
-    return n + 1;
+    return k;
 }
 
 // A disc of diameter n as n + 1 rows in the current colour, in one call.
 static void draw_row_disc(SDL_Renderer* r, int cx, int y0, int n) {
+    n = brax_clampi(n, 0, DISC_MAX);
     SDL_Rect rows[DISC_MAX + 1];
-    SDL_RenderFillRects(r, rows, disc_rows(rows, cx, y0, n));
+    SDL_RenderFillRects(r, rows, disc_rows(rows, cx, y0, n, 0, n));
 }
 
 // ---- shape layers split into bands of rows ----
@@ -354,11 +358,6 @@ static void draw_shapes(SDL_Renderer* r, const ShapeLayer& L) {
             SDL_RenderFillRect(r, &rc);
         }
     }
-}
-
-static bool is_software(SDL_Renderer* r) {
-    SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(r, &info) == 0 && info.name && strcmp(info.name, "software") == 0;
 }
 
 // The window surface the renderer draws on, when it is a software renderer
@@ -422,12 +421,7 @@ static void draw_band(const ShapeLayer& L, const Band& b) {
         set_color(b.ren, sh.c);
         if (sh.n >= 0) {
             const int i0 = std::max(0, b.y0 - sh.y), i1 = std::min(sh.n, b.y1 - 1 - sh.y);
-            int k = 0;
-            for (int i = i0; i <= i1; i++) {
-                const int hw = DISC_HALF.h[sh.n][i];
-                part[k++] = SDL_Rect{sh.x - hw, sh.y + i - b.y0, 2 * hw + 1, 1};
-            }
-            SDL_RenderFillRects(b.ren, part, k);
+            SDL_RenderFillRects(b.ren, part, disc_rows(part, sh.x, sh.y - b.y0, sh.n, i0, i1));
         } else {
             part[0] = SDL_Rect{sh.x, sh.y - b.y0, sh.w, sh.h};
             SDL_RenderFillRect(b.ren, &part[0]);

@@ -468,6 +468,41 @@ bool decode(const std::vector<uint8_t>& data, Loaded& L) {
 
 }  // namespace
 
+FILE* file_replace_open(FileReplace* r, const char* path) {
+    r->path = path;
+    r->f = nullptr;
+    struct stat st;
+    r->in_place = stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (std::snprintf(r->tmp, sizeof r->tmp, "%s.tmp", path) >= (int)sizeof r->tmp) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    r->f = std::fopen(r->in_place ? path : r->tmp, "wb");
+    return r->f;
+}
+
+int file_replace_close(FileReplace* r, int ok) {
+    FILE* f = r->f;
+    r->f = nullptr;
+    if (!f) return 0;
+    // On disk before the rename, so a power cut leaves the old or the new file.
+    ok = ok && std::fflush(f) == 0 && (r->in_place || fsync(fileno(f)) == 0);
+    int err = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = 0;
+        err = errno;
+    }
+    if (ok && !r->in_place && std::rename(r->tmp, r->path) != 0) {
+        ok = 0;
+        err = errno;
+    }
+    if (!ok) {
+        if (!r->in_place) std::remove(r->tmp);
+        errno = err ? err : EIO;
+    }
+    return ok ? 1 : 0;
+}
+
 int save_game(Game* g, const char* path) {
     if (!g || !path) {
         errno = EINVAL;
@@ -476,30 +511,10 @@ int save_game(Game* g, const char* path) {
     Writer w;
     serialise(g, w);
 
-    // Write beside the old save and swap it in only once the new one is whole.
-    // A device or FIFO is written in place: a rename would replace the node itself.
-    struct stat st;
-    const bool in_place = stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    const std::string tmp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(in_place ? path : tmp.c_str(), "wb");
+    FileReplace out;
+    FILE* f = file_replace_open(&out, path);
     if (!f) return 0;
-    // Flushed to disk before the rename, so a power cut leaves the old or the new file.
-    bool ok = std::fwrite(w.buf.data(), 1, w.buf.size(), f) == w.buf.size() && std::fflush(f) == 0 &&
-              (in_place || fsync(fileno(f)) == 0);
-    int err = ok ? 0 : errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && !in_place && std::rename(tmp.c_str(), path) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        if (!in_place) std::remove(tmp.c_str());
-        errno = err ? err : EIO;
-        return 0;
-    }
+    if (!file_replace_close(&out, std::fwrite(w.buf.data(), 1, w.buf.size(), f) == w.buf.size())) return 0;
     engine_log("Game saved to %s", path);
     return 1;
 }

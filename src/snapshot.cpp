@@ -4,9 +4,6 @@
 
 #include <zlib.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -111,18 +108,10 @@ static int png_write(const char* path, int w, int h, const uint8_t* (*row_at)(vo
         return 0;
     }
 
-    // Written beside the target and swapped in once whole and on disk, so a full
-    // disk or a kill mid-write leaves the previous image as it was. A device or
-    // FIFO is written in place: a rename would replace the node itself.
-    struct stat st;
-    const bool in_place = stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    char tmp[4096];
-    if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) {
-        free(comp);
-        errno = ENAMETOOLONG;
-        return 0;
-    }
-    FILE* f = fopen(in_place ? path : tmp, "wb");
+    // Swapped in once whole and on disk, so a full disk or a kill mid-write
+    // leaves the previous image as it was.
+    FileReplace out;
+    FILE* f = file_replace_open(&out, path);
     if (!f) {
         free(comp);
         return 0;
@@ -140,22 +129,8 @@ static int png_write(const char* path, int w, int h, const uint8_t* (*row_at)(vo
     ok = ok && chunk(f, "IDAT", comp, (uint32_t)comp_len);
     ok = ok && chunk(f, "IEND", nullptr, 0);
     free(comp);
-    // A full disk often shows only when the buffered data is flushed.
-    ok = ok && fflush(f) == 0 && (in_place || fsync(fileno(f)) == 0);
-    int err = ok ? 0 : errno;
-    if (fclose(f) != 0 && ok) {
-        ok = 0;
-        err = errno;
-    }
-    if (ok && !in_place && rename(tmp, path) != 0) {
-        ok = 0;
-        err = errno;
-    }
-    if (!ok) {
-        if (!in_place) remove(tmp);
-        errno = err ? err : EIO;
-    }
-    return ok ? 1 : 0;
+    // A full disk often shows only when the buffered data is flushed, at the close.
+    return file_replace_close(&out, ok);
 }
 
 int png_save(const char* path, int w, int h, const uint8_t* rgba) {

@@ -14,6 +14,13 @@ int brax_clampi(int v, int lo, int hi) {
     return v;
 }
 
+uint64_t brax_isqrt(uint64_t v) {
+    uint64_t s = (uint64_t)std::sqrt((double)v);
+    while (s > 0 && s * s > v) s--;
+    while ((s + 1) * (s + 1) <= v) s++;
+    return s;
+}
+
 void px(Canvas* c, int x, int y, SDL_Color col) {
     if (!c || !c->pixels) return;
     if (x < 0 || y < 0 || x >= c->w || y >= c->h) return;
@@ -56,14 +63,6 @@ static void span(int ce, int rad, int size, long long* lo, long long* hi) {
     if ((long long)ce + *hi > (long long)size - 1) *hi = (long long)size - 1 - ce;
 }
 
-// Largest k >= 0 with k * k <= v, for 0 <= v < 2^62.
-static long long isqrt_ll(long long v) {
-    long long k = (long long)std::sqrt((double)v);
-    while (k > 0 && k * k > v) k--;
-    while ((k + 1) * (k + 1) <= v) k++;
-    return k;
-}
-
 // The pixels (cx + i, cy + j) with inner2 <= i^2 + j^2 <= rad^2, painted a row
 // span at a time: per row, |i| runs from the ceiling of the root of
 // inner2 - j^2 (when positive) to the root of rad^2 - j^2.
@@ -77,8 +76,8 @@ static void round_shape(Canvas* c, int cx, int cy, int rad, long long inner2, SD
     for (long long j = jlo; j <= jhi; j++) {
         const long long rest = r2 - j * j, q = inner2 - j * j;
         if (q > rest) continue;  // the hole covers the row
-        const long long outer = isqrt_ll(rest);
-        const long long in = q <= 0 ? 0 : isqrt_ll(q - 1) + 1;
+        const long long outer = (long long)brax_isqrt((uint64_t)rest);
+        const long long in = q <= 0 ? 0 : (long long)brax_isqrt((uint64_t)(q - 1)) + 1;
         if (in > outer) continue;
         const long long y = cy + j;
         if (in == 0) {

@@ -442,30 +442,29 @@ void separate(Game* g, float dt) {
         float two_r = 2.0f * r;
         float px = 0.0f, py = 0.0f;
         const float ux = u->x, uy = u->y;
-        auto push_unit = [&](int j) {
-            if (j == i || !N.live[j]) return;
+        auto pushes = [&](int j) {
+            if (j == i || !N.live[j]) return false;
             float dx = ux - N.x[j], dy = uy - N.y[j];
             float s2 = dx * dx + dy * dy;
-            if (s2 > 0.0f && s2 < two_r * two_r) {
-                float s = std::sqrt(s2);
-                float k = (two_r - s) / two_r;
-                px += dx / s * k;
-                py += dy / s * k;
-            }
+            return s2 > 0.0f && s2 < two_r * two_r;
+        };
+        auto push_unit = [&](int j) {
+            float dx = ux - N.x[j], dy = uy - N.y[j];
+            float s2 = dx * dx + dy * dy;
+            float s = std::sqrt(s2);
+            float k = (two_r - s) / two_r;
+            px += dx / s * k;
+            py += dy / s * k;
         };
         if (finite2(ux, uy)) {
             near_gather(ux, uy, two_r, -1, false);
             // Only the few that push are put in index order for the sums.
-            near_keep([&](int j) {
-                if (j == i || !N.live[j]) return false;
-                float dx = ux - N.x[j], dy = uy - N.y[j];
-                float s2 = dx * dx + dy * dy;
-                return s2 > 0.0f && s2 < two_r * two_r;
-            });
+            near_keep(pushes);
             near_sort();
             for (int k = 0; k < N.n_cand; k++) push_unit(N.cand[k]);
         } else {
-            for (int j = 0; j < n; j++) push_unit(j);
+            for (int j = 0; j < n; j++)
+                if (pushes(j)) push_unit(j);
         }
         auto push_bld = [&](int j) {
             if (!B.live[j]) return;
@@ -506,21 +505,23 @@ void timers_and_abilities(Game* g, int i, float dt) {
     if (u->ability == ABIL_HEAL) {
         float rate = u->ability_cd > 0.0f ? 60.0f : 22.0f;
         const NearUnits& N = g_near;
+        auto in_reach = [&](int j) {
+            return j != i && N.live[j] && N.fac[j] == u->faction && sq_dist(u->x, u->y, N.x[j], N.y[j]) < 4900.0f;
+        };
         auto heal = [&](int j) {
-            if (j == i || !N.live[j] || N.fac[j] != u->faction) return;
             Unit* o = &g->units[j];
             if (!(o->hp < o->max_hp)) return;
-            if (!(sq_dist(u->x, u->y, N.x[j], N.y[j]) < 4900.0f)) return;
             float hp = o->hp + rate * dt;
             o->hp = hp < o->max_hp ? hp : o->max_hp;
         };
         if (finite2(u->x, u->y)) {
             near_gather(u->x, u->y, 70.0f, u->faction, true);
-            near_keep([&](int j) { return j != i && N.live[j] && sq_dist(u->x, u->y, N.x[j], N.y[j]) < 4900.0f; });
+            near_keep(in_reach);
             near_sort();
             for (int k = 0; k < N.n_cand; k++) heal(N.cand[k]);
         } else {
-            for (int j = 0; j < N.n; j++) heal(j);
+            for (int j = 0; j < N.n; j++)
+                if (in_reach(j)) heal(j);
         }
     }
     if (u->ability == ABIL_SIEGE && u->sieged == 1 && u->state == STATE_MOVING) {
