@@ -688,4 +688,17 @@ TEST_F(EngineTest, VictoryCheckWithUnplayableFactionsStaysInBounds) {
     EXPECT_EQ(g->state, GAME_PLAYING);
 }
 
+// ---------------------------------------------------------------- the menu after a win
+
+TEST(EngineMenu, HighlightAfterAWinIsAlwaysAMission) {
+    ASSERT_EQ(mission_count(), 13);
+    const struct {
+        int mission, unlocked, row;
+    } cases[] = {
+        {0, 2, 1}, {5, 7, 6}, {5, 13, 6}, {11, 13, 12}, {12, 14, 12}, {12, 13, 12}, {4, 4, 4},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine_menu_row_after_win(c.mission, c.unlocked), c.row) << c.mission << " of " << c.unlocked;
+}
+
 }  // namespace

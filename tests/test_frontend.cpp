@@ -1,4 +1,5 @@
-// Window start-up, frame driver, key input, camera scrolling and synthesised sound.
+// Window start-up, frame driver, key input, camera scrolling and synthesised
+// sound, down to the samples the device plays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brax.h"
 #include "env_util.h"
+#include "file_util.h"
 #include "input_util.h"
 
 namespace {
@@ -112,6 +115,10 @@ protected:
     }
     void TearDown() override { audio_shutdown(); }
     Uint32 queued() const { return SDL_GetQueuedAudioSize(dev_); }
+    void push_silence(Uint32 bytes) {
+        std::vector<uint8_t> z(bytes, 0);
+        SDL_QueueAudio(dev_, z.data(), bytes);
+    }
 
     SDL_AudioDeviceID dev_ = 0;
 };
@@ -672,6 +679,187 @@ TEST_F(FrontendCamera, ClampsToTheMap) {
     input_camera(g_.get(), 0.05f);
     EXPECT_EQ(g_->cam.x, 0.0f);
     EXPECT_EQ(g_->cam.y, 0.0f);
+}
+
+// ---------------------------------------------------------------- sound in time
+
+// 0.15 s of 22050 two-byte samples a second.
+constexpr Uint32 WAIT_LIMIT = 6615;
+constexpr Uint32 LONGEST_EFFECT = 7717 * 2;
+
+TEST_F(FrontendAudioDevice, EffectsAreQueuedOnlyWhileLittleWaits) {
+    const struct {
+        Uint32 waiting;
+        bool queued;
+    } cases[] = {{0, true}, {WAIT_LIMIT - 1, true}, {WAIT_LIMIT + 1, false}, {44100, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        SDL_ClearQueuedAudio(dev_);
+        push_silence(c.waiting);
+        audio_sfx(SFX_SHOT);
+        EXPECT_EQ(queued(), c.waiting + (c.queued ? 1323u * 2u : 0u));
+    }
+    // Two short orders fit, the third waits too long.
+    SDL_ClearQueuedAudio(dev_);
+    for (int k = 0; k < 3; k++) audio_sfx(SFX_ORDER);
+    EXPECT_EQ(queued(), 2u * 1764u * 2u);
+}
+
+TEST_F(FrontendAudioDevice, BurstStaysInTimeAndTheMusicKeepsEveryNote) {
+    const Uint32 bass = 8379u * 2u, mel = 4851u * 2u;
+    for (int tick = 0; tick < 20; tick++) {
+        SCOPED_TRACE(tick);
+        for (int k = 0; k < 40; k++) {
+            audio_sfx((tick * 7 + k) % 6);
+            const Uint32 q = queued();
+            // While music waits, effects stop at once; the bound is checked on the effects alone below.
+            if (tick == 0) {
+                EXPECT_LT(q, WAIT_LIMIT + LONGEST_EFFECT);
+            }
+        }
+        const Uint32 before = queued();
+        audio_music_tick(0.4f);
+        const Uint32 note = queued() - before;
+        EXPECT_TRUE(note == bass || note == mel) << "the note of step " << tick << " was " << note << " bytes";
+    }
+    // Effects alone, whatever the burst: under 0.15 s plus one tone waits.
+    SDL_ClearQueuedAudio(dev_);
+    Uint32 worst = 0;
+    for (int k = 0; k < 600; k++) {
+        audio_sfx((k * 5) % 6);
+        worst = std::max(worst, queued());
+        if (k % 50 == 49) SDL_ClearQueuedAudio(dev_);  // as if the device had caught up
+    }
+    EXPECT_LT(worst, WAIT_LIMIT + LONGEST_EFFECT);
+}
+
+
+// ---------------------------------------------------------------- the samples the device plays
+
+// Samples of each tone at chosen indices. The values come from a separate
+// transcription of the synthesis rule in single precision (phase 6.28318 * freq
+// * i / 22050, the fade, octave and decay envelopes, truncation toward zero),
+// not from the module's own code.
+struct ToneSamples {
+    const char* name;
+    int length;
+    std::vector<std::pair<int, int>> at;  // index, sample
+};
+
+const ToneSamples kEffects[6] = {
+    {"order", 1764, {{1, 1023}, {2, 2030}, {37, -7998}, {441, -5843}, {882, -2407}, {1323, 1203}, {1763, 4}}},
+    {"shot", 1323, {{1, 984}, {2, 1961}, {37, 4260}, {330, 7979}, {661, -2783}, {992, -8734}, {1322, 11158}}},
+    // 3149 is the one sample where the decay's order of multiplications differs from the fade's.
+    {"explosion", 7717, {{1, 378}, {2, 755}, {37, 11926}, {1929, -7895}, {3149, -6962}, {3858, -7372}, {5787, -2531}, {7716, 0}}},
+    {"confirm", 2205, {{1, 1837}, {2, 3607}, {37, 6042}, {551, 347}, {1102, -462}, {1653, 346}, {2204, 0}}},
+    {"select", 1102, {{1, 2030}, {2, 3931}, {37, 1157}, {275, -960}, {551, -257}, {826, -447}, {1101, -4}}},
+    {"refused", 2646, {{1, 731}, {2, 1460}, {37, 12065}, {661, 12966}, {1323, 3469}, {1984, -3327}, {2645, -12833}}},
+};
+
+// The music loop in step order: bass on even steps, melody on odd ones.
+const ToneSamples kMusic[8] = {
+    {"bass 110", 8379, {{1, 102}, {2, 205}, {37, 2990}, {2094, 814}, {4189, -983}, {6284, 666}, {8378, 0}}},
+    {"melody 329.6", 4851, {{1, 138}, {2, 275}, {37, -478}, {1212, 740}, {2425, 737}, {3638, 252}, {4850, 0}}},
+    {"bass 146.8", 8379, {{1, 137}, {2, 273}, {37, 3261}, {2094, -890}, {4189, -1055}, {6284, -701}, {8378, 0}}},
+    {"melody 392", 4851, {{1, 164}, {2, 326}, {37, -1224}, {1212, -319}, {2425, 473}, {3638, -329}, {4850, 0}}},
+    // 38: as for the explosion, the one sample where decay and fade differ.
+    {"bass 130.8", 8379, {{1, 122}, {2, 243}, {37, 3202}, {38, 3223}, {2094, 1163}, {4189, -1331}, {6284, 807}, {8378, 0}}},
+    // 1811: the one sample where the fade's order of multiplications differs from the decay's.
+    {"melody 293.7", 4851, {{1, 123}, {2, 245}, {37, 65}, {1212, 867}, {1811, 641}, {2425, 700}, {3638, 98}, {4850, 0}}},
+    {"bass 98", 8379, {{1, 91}, {2, 182}, {37, 2802}, {2094, 2303}, {4189, -1104}, {6284, -354}, {8378, 0}}},
+    {"melody 261.6", 4851, {{1, 109}, {2, 218}, {37, 547}, {1212, 761}, {2425, -731}, {3638, 312}, {4850, 0}}},
+};
+
+// The media layer's disk driver plays the queue into a file, so the samples
+// the game queued can be read back exactly as the device got them.
+class SoundOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path().empty());
+        raw_ = dir_.file("out.raw");
+        drv_ = std::make_unique<EnvOverride>("SDL_AUDIODRIVER", "disk");
+        file_ = std::make_unique<EnvOverride>("SDL_DISKAUDIOFILE", raw_.c_str());
+        delay_ = std::make_unique<EnvOverride>("SDL_DISKAUDIODELAY", "2");  // ms per buffer: faster than real time
+        ASSERT_EQ(audio_init(), 1) << SDL_GetError();
+        ASSERT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
+        for (SDL_AudioDeviceID id = 1; id < 64; id++)
+            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) dev_ = id;
+        ASSERT_NE(dev_, 0u);
+    }
+    void TearDown() override { audio_shutdown(); }
+
+    // Waits until the device has taken everything queued, and a little more so it is written.
+    void drain() {
+        for (int k = 0; k < 5000 && SDL_GetQueuedAudioSize(dev_) > 0; k++) SDL_Delay(1);
+        ASSERT_EQ(SDL_GetQueuedAudioSize(dev_), 0u) << "the device does not play";
+        SDL_Delay(20);
+    }
+    // Closes the device and returns what it played.
+    std::vector<int16_t> played() {
+        audio_shutdown();
+        const std::vector<uint8_t> bytes = read_file(raw_);
+        std::vector<int16_t> s(bytes.size() / 2);
+        for (size_t i = 0; i < s.size(); i++) s[i] = (int16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        return s;
+    }
+    // Cuts the played samples into tones: each starts one sample before the
+    // first non-zero sample after the previous tone (every tone starts at phase 0).
+    static std::vector<std::vector<int16_t>> cut(const std::vector<int16_t>& s, const std::vector<int>& lengths) {
+        std::vector<std::vector<int16_t>> out;
+        size_t pos = 0;
+        for (int len : lengths) {
+            while (pos < s.size() && s[pos] == 0) pos++;
+            if (pos == 0 || pos - 1 + (size_t)len > s.size()) break;
+            out.emplace_back(s.begin() + (long)(pos - 1), s.begin() + (long)(pos - 1 + len));
+            pos += (size_t)len - 1;
+        }
+        return out;
+    }
+    static void expect_samples(const std::vector<int16_t>& got, const ToneSamples& want) {
+        SCOPED_TRACE(want.name);
+        ASSERT_EQ((int)got.size(), want.length);
+        EXPECT_EQ(got[0], 0);
+        for (const auto& [i, v] : want.at) EXPECT_EQ(got[(size_t)i], v) << "sample " << i;
+    }
+
+    ScratchDir dir_{"rustmire_sound"};
+    std::string raw_;
+    std::unique_ptr<EnvOverride> drv_, file_, delay_;
+    SDL_AudioDeviceID dev_ = 0;
+};
+
+TEST_F(SoundOnDisk, EveryEffectHasItsToneVolumeAndKind) {
+    std::vector<int> lengths;
+    for (int id = 0; id < 6; id++) {
+        audio_sfx(id);
+        drain();
+        lengths.push_back(kEffects[id].length);
+    }
+    const auto got = cut(played(), lengths);
+    ASSERT_EQ(got.size(), 6u);
+    for (int id = 0; id < 6; id++) expect_samples(got[(size_t)id], kEffects[id]);
+}
+
+TEST_F(SoundOnDisk, BothMusicVoicesPlayTheirNotes) {
+    for (int k = 0; k < 8; k++) {
+        audio_music_tick(0.4f);
+        drain();
+    }
+    const std::vector<int16_t> s = played();
+    // The loop's position carries over from earlier matches: the first note's
+    // second sample, different for every note, tells where it stood.
+    size_t first = 0;
+    while (first < s.size() && s[first] == 0) first++;
+    ASSERT_LT(first, s.size()) << "no music was played";
+    int step = -1;
+    for (int k = 0; k < 8; k++)
+        if (kMusic[k].at[0].second == s[first]) step = k;
+    ASSERT_GE(step, 0) << "the first note is none of the loop's: " << s[first];
+    std::vector<int> lengths;
+    for (int k = 0; k < 8; k++) lengths.push_back(kMusic[(step + k) % 8].length);
+    const auto got = cut(s, lengths);
+    ASSERT_EQ(got.size(), 8u);
+    for (int k = 0; k < 8; k++) expect_samples(got[(size_t)k], kMusic[(step + k) % 8]);
 }
 
 }  // namespace

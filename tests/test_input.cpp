@@ -1,15 +1,20 @@
-// Mouse input: click and box selection, building clicks, placement, minimap jumps,
-// right-click orders and the actions of the panel buttons.
+// Mouse and key input: click and box selection, building clicks, placement,
+// minimap jumps, right-click orders, the actions of the panel buttons, units
+// and buildings that share an id, control-group keys and held keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "brax.h"
 #include "input_util.h"
+#include "pixel_util.h"
+#include "unit_fixture.h"
 
 namespace {
 
@@ -766,6 +771,429 @@ TEST_F(InputSoundTest, EachActionPlaysItsSounds) {
         for (int id : c.sfx) want += bytes[id];
         EXPECT_EQ(SDL_GetQueuedAudioSize(dev), want);
     }
+}
+
+// ---------------------------------------------------------------- a flat match driven through input_handle
+
+Rgb faction_rgb(Faction f) {
+    const SDL_Color c = faction_color(f);
+    return Rgb{c.r, c.g, c.b};
+}
+
+// A flat match driven through input_handle: ids of both kinds count from 1, so
+// the first unit and the first building carry the same number.
+class FlatInput : public FlatMatch {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        FlatMatch::SetUp();
+        g->state = GAME_PLAYING;
+        g->enemy = FACTION_GORVAK;
+        g->map.spawn_x[FACTION_GORVAK] = 100;
+        g->map.spawn_y[FACTION_GORVAK] = 100;
+        give_scrap(100000);
+        SDL_SetModState(KMOD_NONE);
+    }
+    void TearDown() override {
+        key(SDL_KEYUP, SDLK_UNKNOWN, SDL_SCANCODE_LSHIFT);  // the held-key table lives for the whole run
+        SDL_SetModState(KMOD_NONE);
+        FlatMatch::TearDown();
+    }
+
+    void key(Uint32 type, SDL_Keycode sym, SDL_Scancode sc = SDL_SCANCODE_UNKNOWN, Uint16 mod = KMOD_NONE,
+             Uint8 repeat = 0) {
+        send_key(g.get(), type, sym, sc, mod, repeat);
+    }
+    void press(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+        key(SDL_KEYDOWN, sym, SDL_SCANCODE_UNKNOWN, mod, repeat);
+    }
+    void shift(bool held) { key(held ? SDL_KEYDOWN : SDL_KEYUP, SDLK_UNKNOWN, SDL_SCANCODE_LSHIFT); }
+    void mouse(Uint32 type, int button, int x, int y) { send_mouse(g.get(), type, button, x, y); }
+    void left_click(int x, int y) {
+        mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+        mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y);
+    }
+    void right_click(int x, int y) { mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, x, y); }
+
+    int unit(UnitType t, Faction f, float x, float y) {
+        const int i = unit_spawn(g.get(), t, f, x, y);
+        EXPECT_GE(i, 0);
+        return i;
+    }
+    Unit& U(int i) { return g->units[i]; }
+    Building& B(int i) { return g->buildings[i]; }
+    // Window point over the middle of a building (the camera stays at the origin).
+    int bx(int i) const { return g->buildings[i].tx * 32 + 32 * g->buildings[i].w / 2; }
+    int by(int i) const { return g->buildings[i].ty * 32 + 32 * g->buildings[i].h / 2; }
+
+    std::vector<HudButton> layout() {
+        HudButton b[HUD_MAX_BUTTONS];
+        int n = 0;
+        hud_layout(g.get(), b, &n);
+        return std::vector<HudButton>(b, b + n);
+    }
+    int count_kind(int kind) {
+        int n = 0;
+        for (const HudButton& b : layout()) n += b.kind == kind;
+        return n;
+    }
+    bool click_button(int kind, int id) {
+        for (const HudButton& b : layout())
+            if (b.kind == kind && b.id == id) {
+                left_click(b.x + b.w / 2, b.y + b.h / 2);
+                return true;
+            }
+        return false;
+    }
+    int queued_units() {
+        int n = 0;
+        for (int i = 0; i < g->bld_count; i++) n += g->buildings[i].queue_len;
+        return n;
+    }
+
+    // The status bar's selection slots as drawn: 'U' a unit mark, 'B' a building mark, '.' an empty slot.
+    std::string status_slots() {
+        Canvas1280 c;
+        SDL_Renderer* r = c.open();
+        EXPECT_NE(r, nullptr);
+        if (!r) return "?";
+        SDL_Renderer* old = g->ren;
+        g->ren = r;
+        render_hud(g.get());
+        c.read(r);
+        g->ren = old;
+        c.close(r);
+        const Rgb me = faction_rgb(g->human), slot = {28, 32, 28};
+        std::string s;
+        for (int l = 0; l < 10; l++) {
+            const int X = 47 + 28 * l;
+            if (c.at(X - 5, 688) == slot && c.at(X - 1, 692) == me)
+                s += 'B';
+            else if (c.at(X - 5, 688) == slot && c.at(X, 693) == me)
+                s += 'U';
+            else if (c.at(X - 5, 688) == slot)
+                s += '.';
+        }
+        return s;
+    }
+};
+
+
+// ---------------------------------------------------------------- a building and a unit with the same id
+
+TEST_F(FlatInput, ClickOnTheWarFactoryOfMissionZeroSelectsTheFactoryOnly) {
+    g_headless = 1;
+    g_auto = 0;
+    std::unique_ptr<Game> m(new Game());
+    engine_init(m.get());
+    testing::internal::CaptureStdout();
+    engine_setup_match(m.get(), 0);
+    testing::internal::GetCapturedStdout();
+    std::swap(g, m);
+    unit_clear_selection(g.get());
+
+    int wf = -1;
+    for (int i = 0; i < g->bld_count; i++)
+        if (B(i).faction == g->human && B(i).type == BT_WARFACTORY && !B(i).dead) wf = i;
+    ASSERT_GE(wf, 0);
+    Unit* twin = unit_by_id(g.get(), B(wf).id);
+    ASSERT_NE(twin, nullptr) << "the opening gives the factory's number to a unit as well";
+    twin->order = ORDER_NONE;
+    const float twin_x = twin->x, twin_y = twin->y;
+
+    // A point of the factory only, with no unit within 18 pixels, shown at window (400, 300).
+    float px = -1, py = -1;
+    for (int y = 0; y <= 32 * B(wf).h && px < 0; y += 2)
+        for (int x = 0; x <= 32 * B(wf).w && px < 0; x += 2) {
+            const float wx = (float)(B(wf).tx * 32 + x), wy = (float)(B(wf).ty * 32 + y);
+            bool clear = pick_building(g.get(), wx, wy) == wf;
+            for (int k = 0; k < g->unit_count; k++) {
+                const float dx = g->units[k].x - wx, dy = g->units[k].y - wy;
+                if (!g->units[k].dead && dx * dx + dy * dy < 324.0f) clear = false;
+            }
+            if (clear) px = wx, py = wy;
+        }
+    ASSERT_GE(px, 0.0f) << "no free point on the factory";
+    g->cam.x = px - 400.0f;
+    g->cam.y = py - 300.0f;
+    left_click(400, 300);
+
+    EXPECT_EQ(B(wf).selected, 1);
+    EXPECT_EQ(g->sel_count, 1);
+    for (int k = 0; k < g->unit_count; k++) EXPECT_EQ(g->units[k].selected, 0) << "unit " << k;
+    EXPECT_EQ(count_kind(HUD_COMMAND), 0);
+    EXPECT_EQ(count_kind(HUD_ABILITY), 0);
+    EXPECT_GT(count_kind(HUD_TRAIN), 0);
+    EXPECT_EQ(status_slots(), "B") << "Sel 0U/1B";
+
+    right_click(400, 200);
+    twin = unit_by_id(g.get(), B(wf).id);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->order, ORDER_NONE) << "the factory's number does not order its twin";
+    EXPECT_EQ(twin->x, twin_x);
+    EXPECT_EQ(twin->y, twin_y);
+
+    std::swap(g, m);
+    engine_shutdown(m.get());
+}
+
+TEST_F(FlatInput, MixedSelectionOrdersCommandsAndCountsByKind) {
+    const int twin = unit(UT_ARTILLERY, g->human, 2000.0f, 2000.0f);  // id 1, siege-capable
+    const int real = unit(UT_INFANTRY, g->human, 100.0f, 100.0f);     // id 2, no ability
+    const int wf = finished_bld(BT_WARFACTORY, g->human, 10, 10);      // id 1
+    ASSERT_EQ(U(twin).id, B(wf).id);
+    left_click(100, 100);
+    shift(true);
+    left_click(bx(wf), by(wf));
+    shift(false);
+    ASSERT_EQ(g->sel_count, 2);
+    EXPECT_EQ(U(real).selected, 1);
+    EXPECT_EQ(B(wf).selected, 1);
+    EXPECT_EQ(U(twin).selected, 0);
+
+    EXPECT_EQ(status_slots(), "UB") << "Sel 1U/1B";
+    EXPECT_EQ(count_kind(HUD_COMMAND), 3) << "Stop, Attack, Hold for the infantry";
+    EXPECT_EQ(count_kind(HUD_ABILITY), 0) << "the twin's siege is not offered";
+
+    U(twin).order = ORDER_MOVE;
+    ASSERT_TRUE(click_button(HUD_COMMAND, CMD_STOP));
+    EXPECT_EQ(U(real).order, ORDER_STOP);
+    EXPECT_EQ(U(twin).order, ORDER_MOVE) << "Stop reaches the selected unit only";
+    ASSERT_TRUE(click_button(HUD_COMMAND, CMD_ATTACK));
+    EXPECT_EQ(U(real).order, ORDER_ATTACKMOVE);
+    EXPECT_EQ(U(twin).order, ORDER_MOVE);
+
+    U(twin).order = ORDER_NONE;
+    right_click(500, 300);
+    EXPECT_EQ(U(real).order, ORDER_ATTACKMOVE);
+    EXPECT_EQ(U(real).dest_x, 500.0f) << "alone in the move list";
+    EXPECT_EQ(U(twin).order, ORDER_NONE);
+
+    // Only the building left: a right click orders nobody.
+    left_click(bx(wf), by(wf));
+    ASSERT_EQ(g->sel_count, 1);
+    U(real).order = ORDER_NONE;
+    right_click(600, 300);
+    EXPECT_EQ(U(real).order, ORDER_NONE);
+    EXPECT_EQ(U(twin).order, ORDER_NONE);
+    EXPECT_EQ(status_slots(), "B");
+}
+
+TEST_F(FlatInput, GroupStoredWithABuildingRecallsThatBuilding) {
+    const int twin = unit(UT_TANK, g->human, 2000.0f, 2000.0f);
+    const int wf = finished_bld(BT_WARFACTORY, g->human, 10, 10);
+    ASSERT_EQ(U(twin).id, B(wf).id);
+    left_click(bx(wf), by(wf));
+    SDL_SetModState(KMOD_LCTRL);  // either way of reading Ctrl sees it held
+    press(SDLK_1, KMOD_LCTRL);
+    SDL_SetModState(KMOD_NONE);
+    ASSERT_EQ(g->group_count[0], 1);
+    left_click(700, 500);  // open ground: the selection empties
+    ASSERT_EQ(g->sel_count, 0);
+    ASSERT_EQ(B(wf).selected, 0);
+
+    press(SDLK_1);
+    EXPECT_EQ(g->sel_count, 1);
+    EXPECT_EQ(B(wf).selected, 1);
+    EXPECT_EQ(U(twin).selected, 0);
+    EXPECT_EQ(count_kind(HUD_COMMAND), 0);
+    EXPECT_EQ(status_slots(), "B");
+
+    // Once the factory is gone the group gives nothing, and never its twin.
+    B(wf).dead = 1;
+    bld_remove(g.get(), wf);
+    EXPECT_EQ(g->sel_count, 0);
+    press(SDLK_1);
+    EXPECT_EQ(g->sel_count, 0);
+    EXPECT_EQ(U(twin).selected, 0);
+    EXPECT_EQ(g->group_count[0], 1) << "the group keeps its entry";
+}
+
+TEST_F(FlatInput, RemovingOneOfTwinsDropsItsOwnEntryOnly) {
+    for (bool remove_unit : {true, false}) {
+        SCOPED_TRACE(remove_unit ? "unit removed" : "building removed");
+        SetUp();
+        const int twin = unit(UT_TANK, g->human, 100.0f, 100.0f);
+        const int wf = finished_bld(BT_WARFACTORY, g->human, 10, 10);
+        ASSERT_EQ(U(twin).id, B(wf).id);
+        left_click(100, 100);
+        shift(true);
+        left_click(bx(wf), by(wf));
+        shift(false);
+        ASSERT_EQ(status_slots(), "UB");
+        if (remove_unit) {
+            U(twin).dead = 1;
+            unit_remove(g.get(), twin);
+            EXPECT_EQ(status_slots(), "B");
+            EXPECT_EQ(B(wf).selected, 1);
+        } else {
+            B(wf).dead = 1;
+            bld_remove(g.get(), wf);
+            EXPECT_EQ(status_slots(), "U");
+            EXPECT_EQ(U(twin).selected, 1);
+            EXPECT_EQ(count_kind(HUD_COMMAND), 3);
+        }
+        EXPECT_EQ(g->sel_count, 1);
+    }
+}
+
+// ---------------------------------------------------------------- buttons in every row
+
+TEST_F(FlatInput, EveryDrawnButtonTakesItsClick) {
+    const int f1 = finished_bld(BT_WARFACTORY, g->human, 10, 10);
+    const int f2 = finished_bld(BT_WARFACTORY, g->human, 14, 10);
+    const int lab = finished_bld(BT_LAB, g->human, 18, 10);
+    g->research_labs[g->human] = 1;
+    for (int i : {f1, f2, lab}) B(i).selected = 1;
+    const std::vector<HudButton> all = layout();
+    int above = 0;
+    for (const HudButton& b : all) {
+        SCOPED_TRACE(::testing::Message() << "button " << b.label << " at " << b.x << "," << b.y);
+        g->research_topic[g->human] = -1;
+        give_scrap(100000);
+        const int queued = queued_units();
+        mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, b.x + b.w / 2, b.y + b.h / 2);
+        EXPECT_EQ(g->dragging, 0);
+        mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, b.x + b.w / 2, b.y + b.h / 2);
+        for (int i : {f1, f2, lab}) EXPECT_EQ(B(i).selected, 1) << "the selection stays";
+        if (b.kind == HUD_TRAIN) {
+            EXPECT_GT(queued_units(), queued);
+        } else if (b.kind == HUD_RESEARCH) {
+            EXPECT_EQ(g->research_topic[g->human], b.id);
+        } else if (b.kind == HUD_BUILD) {
+            EXPECT_EQ(g->placing, 1);
+        }
+        g->placing = 0;
+        if (b.y + b.h / 2 <= 580) above++;
+    }
+    EXPECT_GE(above, 4) << "the layout must reach above the panel's edge";
+
+    // Between two buttons of a row above the panel the map still takes the press.
+    int row_y = 0;
+    for (const HudButton& b : all) row_y = std::max(row_y, b.y < 580 ? b.y : 0);
+    ASSERT_GT(row_y, 0);
+    mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 12 + 92 + 3, row_y + 10);
+    EXPECT_EQ(g->dragging, 1);
+    mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 12 + 92 + 3, row_y + 10);
+}
+
+// ---------------------------------------------------------------- buttons while placing
+
+TEST_F(FlatInput, ButtonClicksWhilePlacingActAsButtons) {
+    const BuildingType kinds[] = {BT_WARFACTORY, BT_REFINERY, BT_POWER, BT_LAB, BT_REPAIR, BT_TURRET, BT_WALL};
+    g->placing = 1;
+    g->place_type = BT_WALL;
+    for (BuildingType t : kinds) {
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(click_button(HUD_BUILD, t));
+        EXPECT_EQ(g->place_type, t) << "the build button switches the building";
+        EXPECT_EQ(g->placing, 1);
+        EXPECT_EQ(g->bld_count, 0) << "nothing placed under the panel";
+        EXPECT_EQ(g->scrap[g->human], 100000) << "nothing paid";
+    }
+
+    const int wf = finished_bld(BT_WARFACTORY, g->human, 60, 10);
+    B(wf).selected = 1;
+    g->place_type = BT_POWER;
+    ASSERT_TRUE(click_button(HUD_TRAIN, UT_TANK));
+    EXPECT_EQ(B(wf).queue_len, 1) << "a train button queues";
+    EXPECT_EQ(g->bld_count, 1);
+    EXPECT_EQ(g->scrap[g->human], 100000 - unit_def(UT_TANK, g->human)->cost);
+    EXPECT_EQ(g->placing, 1);
+
+    // Disabled button: refused, still nothing placed.
+    give_scrap(0);
+    ASSERT_TRUE(click_button(HUD_BUILD, BT_WARFACTORY));
+    EXPECT_EQ(g->place_type, BT_POWER);
+    EXPECT_EQ(g->bld_count, 1);
+
+    // The panel between the buttons still places on the map behind it.
+    give_scrap(100000);
+    g->place_type = BT_WALL;
+    left_click(12 + 92 + 3, 670);
+    ASSERT_EQ(g->bld_count, 2);
+    EXPECT_EQ(B(1).type, BT_WALL);
+    EXPECT_EQ(B(1).tx, (12 + 92 + 3) / 32);
+    EXPECT_EQ(B(1).ty, 670 / 32);
+    EXPECT_EQ(g->placing, 0);
+    EXPECT_EQ(g->scrap[g->human], 100000 - bld_def(BT_WALL)->cost);
+}
+
+// ---------------------------------------------------------------- control-group keys
+
+TEST_F(FlatInput, CtrlIsReadFromTheKeyEvent) {
+    const int a = unit(UT_TANK, g->human, 100.0f, 100.0f);
+    const int b = unit(UT_TANK, g->human, 140.0f, 100.0f);
+    const int c = unit(UT_TANK, g->human, 180.0f, 100.0f);
+    for (Uint16 ctrl : {(Uint16)KMOD_LCTRL, (Uint16)KMOD_RCTRL, (Uint16)(KMOD_LCTRL | KMOD_LSHIFT)}) {
+        SCOPED_TRACE(ctrl);
+        g->group_count[0] = 0;
+        unit_select_single(g.get(), a, 0);
+        unit_select_single(g.get(), b, 1);
+        // A quick Ctrl+1: Ctrl is up again when the event is handled.
+        SDL_SetModState(KMOD_NONE);
+        press(SDLK_1, ctrl);
+        ASSERT_EQ(g->group_count[0], 2);
+        EXPECT_EQ(g->groups[0][0], U(a).id);
+        EXPECT_EQ(g->groups[0][1], U(b).id);
+
+        // Ctrl pressed only after the digit: a recall.
+        unit_select_single(g.get(), c, 0);
+        SDL_SetModState(KMOD_LCTRL);
+        press(SDLK_1, KMOD_NONE);
+        SDL_SetModState(KMOD_NONE);
+        EXPECT_EQ(g->group_count[0], 2) << "the group is not overwritten";
+        ASSERT_EQ(g->sel_count, 2);
+        EXPECT_EQ(U(a).selected + U(b).selected, 2);
+        EXPECT_EQ(U(c).selected, 0);
+    }
+}
+
+// ---------------------------------------------------------------- held keys
+
+TEST_F(FlatInput, HeldSpaceAndFActOnceOtherKeysRepeat) {
+    press(SDLK_SPACE);
+    EXPECT_EQ(g->state, GAME_PAUSED);
+    for (int k = 0; k < 5; k++) press(SDLK_SPACE, KMOD_NONE, 1);
+    EXPECT_EQ(g->state, GAME_PAUSED) << "repeats of a held Space change nothing";
+    press(SDLK_SPACE);
+    EXPECT_EQ(g->state, GAME_PLAYING) << "the next press resumes";
+
+    g->state = GAME_MENU;
+    g->human = FACTION_TARNITE;
+    press(SDLK_f);
+    EXPECT_EQ(g->human, FACTION_GORVAK);
+    for (int k = 0; k < 4; k++) press(SDLK_f, KMOD_NONE, 1);
+    EXPECT_EQ(g->human, FACTION_GORVAK) << "one faction step per press of F";
+    press(SDLK_f);
+    EXPECT_EQ(g->human, FACTION_COGLINE);
+
+    g->menu_sel = 0;
+    press(SDLK_DOWN);
+    for (int k = 0; k < 3; k++) press(SDLK_DOWN, KMOD_NONE, 1);
+    EXPECT_EQ(g->menu_sel, 4) << "Down keeps scrolling while held";
+    for (int k = 0; k < 2; k++) press(SDLK_UP, KMOD_NONE, 1);
+    EXPECT_EQ(g->menu_sel, 2) << "Up too";
+}
+
+// ---------------------------------------------------------------- Enter after the last mission
+
+TEST_F(FlatInput, EnterAfterTheLastMissionStartsTheHighlightedMission) {
+    g_headless = 1;
+    std::unique_ptr<Game> m(new Game());
+    engine_init(m.get());
+    m->state = GAME_MENU;
+    m->unlocked = 14;  // what winning mission 12 leaves
+    m->menu_sel = engine_menu_row_after_win(12, m->unlocked);
+    std::swap(g, m);
+    testing::internal::CaptureStdout();
+    press(SDLK_RETURN);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(g->state, GAME_PLAYING);
+    EXPECT_EQ(g->mission, 12);
+    std::swap(g, m);
+    engine_shutdown(m.get());
 }
 
 }  // namespace

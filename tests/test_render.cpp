@@ -1,11 +1,14 @@
-// Match-screen drawing: bottom-panel layout, world painters, bars, minimap and menu.
+// Match-screen drawing: bottom-panel layout, world painters, bars, minimap,
+// menu and briefing wrap, the shake of a still match and window colours.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -908,6 +911,215 @@ TEST_F(Paint, MenuFrameDrawsOnlyTheMenu) {
     paint(render_frame);
     EXPECT_EQ(at(5, 5), (Rgb{18, 16, 14}));
     EXPECT_EQ(at(600, 650), (Rgb{18, 16, 14})) << "no button panel";
+}
+
+// ---------------------------------------------------------------- a whole frame: shake, production bar, briefing
+
+// The flat match fully in view with its fonts open and varied ground.
+class FramePaint : public Paint {
+protected:
+    void SetUp() override {
+        Paint::SetUp();
+        open_fonts();
+        memset(g->map.fog, FOG_VISIBLE, MAP_W * MAP_H);
+        for (int i = 0; i < MAP_W * MAP_H; i++) g->map.tiles[i].variant = (uint8_t)(i % 3);
+    }
+    // Number of rand() values one frame drew.
+    int rand_draws_of_frame(unsigned seed) {
+        srand(seed);
+        std::vector<int> seq;
+        for (int i = 0; i < 4; i++) seq.push_back(rand());
+        srand(seed);
+        paint(render_frame);
+        const int next = rand();
+        for (int i = 0; i < 4; i++)
+            if (seq[i] == next) return i;
+        return -1;
+    }
+};
+
+TEST_F(FramePaint, PausedAndFinishedMatchesDoNotShake) {
+    building(BT_WARFACTORY, g->human, 10, 8);
+    unit_spawn(g.get(), UT_TANK, g->human, 500.0f, 300.0f);
+    g->cam.x = 100.0f;
+    g->cam.y = 50.0f;
+    for (GameState s : {GAME_PAUSED, GAME_WON, GAME_LOST}) {
+        SCOPED_TRACE(s);
+        g->state = s;
+        g->cam.shake = 12;
+        EXPECT_EQ(rand_draws_of_frame(7), 0);
+        const std::vector<uint8_t> first = canvas.px;
+        EXPECT_EQ(rand_draws_of_frame(99), 0);
+        EXPECT_TRUE(first == canvas.px) << "two frames of a still match are the same picture";
+        EXPECT_EQ(g->cam.x, 100.0f);
+        EXPECT_EQ(g->cam.y, 50.0f);
+        EXPECT_EQ(g->cam.shake, 12) << "the shake waits for play to resume";
+    }
+    g->state = GAME_PLAYING;
+    EXPECT_EQ(rand_draws_of_frame(7), 2) << "a running match still shakes";
+}
+
+TEST_F(FramePaint, ProductionBarIsFullWhenTheUnitAppears) {
+    const int wf = building(BT_WARFACTORY, g->human, 10, 8);
+    Building& b = g->buildings[wf];
+    b.producing = UT_TANK;
+    const float base = (float)unit_def(UT_TANK, g->human)->build_time;
+    const int W = 32 * b.w, bar_y = 32 * b.ty + 32 * b.h + 2 + 1;
+    const Rgb fill = {255, 220, 120};
+    for (int level : {0, 1, 3}) {
+        g->research[g->human][RES_LOGISTICS] = level;
+        const float need = base / (1.0f + 0.12f * (float)level);
+        for (float f : {0.5f, 0.999f, 1.0f}) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", fraction " << f);
+            b.prod_timer = f * need;
+            paint(render_buildings);
+            int run = 0;
+            while (run < W + 4 && canvas.at(32 * b.tx + run, bar_y) == fill) run++;
+            EXPECT_EQ(run, (int)(b.prod_timer / need * (float)W));
+        }
+    }
+    // The bar is measured against the time the factory really takes.
+    g->research[g->human][RES_LOGISTICS] = 3;
+    b.prod_timer = 0.0f;
+    b.queue_len = 0;
+    int last_run = 0;
+    for (int step = 0; step < 100000 && b.producing; step++) {
+        paint(render_buildings);
+        last_run = 0;
+        while (last_run < W + 4 && canvas.at(32 * b.tx + last_run, bar_y) == fill) last_run++;
+        bld_update(g.get(), 1.0f / 30.0f);
+    }
+    EXPECT_EQ(b.producing, UT_NONE) << "the tank was produced";
+    EXPECT_GE(last_run, W - 1) << "the last frame before the tank shows a full bar";
+}
+
+TEST_F(FramePaint, BriefingsEndTwelvePixelsBeforeTheRightEdge) {
+    if (!g->spr.font_med) g->spr.font_med = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 20);
+    ASSERT_NE(g->spr.font_med, nullptr) << "the medium font is needed to measure the briefings";
+    g->state = GAME_MENU;
+    g->unlocked = 13;
+    for (int i = 0; i < mission_count(); i++) {
+        SCOPED_TRACE(i);
+        g->menu_sel = i;
+        paint(render_menu);
+        EXPECT_EQ(canvas.count_brighter(1268, 188, 1280, 680, 60), 0) << "text reaches the right margin";
+        // Every line of the wrap is drawn, 22 pixels apart.
+        char lines[64][256];
+        const int n = render_wrap_lines(g->spr.font_med, mission_get(i)->desc, 728, lines, 64);
+        ASSERT_GE(n, 1);
+        for (int k = 0; k < n; k++)
+            EXPECT_GT(canvas.count_brighter(540, 188 + 22 * k + 6, 1268, 188 + 22 * k + 16, 150), 0) << "line " << k;
+        EXPECT_EQ(canvas.count_brighter(540, 188 + 22 * n + 6, 1280, 680, 60), 0) << "nothing below the last line";
+    }
+}
+
+// Words of a text in order, split at runs of spaces.
+std::vector<std::string> words_of(const std::string& s) {
+    std::vector<std::string> w;
+    std::istringstream in(s);
+    std::string x;
+    while (in >> x) w.push_back(x);
+    return w;
+}
+
+TEST(RenderWrap, WrapKeepsEveryWordAndBreaksOnlyWhereNeeded) {
+    ASSERT_EQ(TTF_Init(), 0);
+    TTF_Font* f = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 20);
+    ASSERT_NE(f, nullptr);
+    const auto width = [&](const std::string& s) {
+        int w = 0, h = 0;
+        TTF_SizeText(f, s.c_str(), &w, &h);
+        return w;
+    };
+    std::vector<std::string> texts;
+    for (int i = 0; i < mission_count(); i++) texts.push_back(mission_get(i)->desc);
+    texts.push_back("  two   spaces  between   words ");
+    texts.push_back(std::string(60, 'W') + " short " + std::string(70, 'M') + " end");
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        char lines[64][256];
+        const int n = render_wrap_lines(f, t.c_str(), 728, lines, 64);
+        std::vector<std::string> got;
+        for (int k = 0; k < n; k++) {
+            const std::string line = lines[k];
+            const auto w = words_of(line);
+            got.insert(got.end(), w.begin(), w.end());
+            if (w.size() > 1) {
+                EXPECT_LE(width(line), 728) << "line " << k;
+            }
+            if (k + 1 < n && !line.empty()) {
+                const std::string next = words_of(lines[k + 1]).empty() ? "" : words_of(lines[k + 1])[0];
+                EXPECT_GT(width(line + " " + next), 728) << "line " << k << " had room for the next word";
+            }
+        }
+        EXPECT_EQ(got, words_of(t)) << "no word lost, none added";
+    }
+    TTF_CloseFont(f);
+    TTF_Quit();
+}
+
+// ---------------------------------------------------------------- window colours and rectangles
+
+// The match screen painted by the software renderer into a 1280 x 720 surface.
+class WindowPaint : public MatchRecord {
+protected:
+    void SetUp() override {
+        MatchRecord::SetUp();
+        ASSERT_EQ(TTF_Init(), 0) << SDL_GetError();
+        g->ren = canvas_.open();
+        ASSERT_NE(canvas_.surf, nullptr);
+        ASSERT_NE(g->ren, nullptr);
+    }
+    void TearDown() override {
+        canvas_.close(g->ren);
+        g->ren = nullptr;
+        TTF_Quit();
+        MatchRecord::TearDown();
+    }
+    void paint(void (*layer)(Game*), Rgb bg) { canvas_.paint(g.get(), layer, bg); }
+    Rgb at(int x, int y) const { return canvas_.at(x, y); }
+    Canvas1280 canvas_;
+};
+
+// The ring is (255, 245, 60) at alpha 220: on black that blends to (220, 211, 51),
+// on white to (255, 246, 86).
+TEST_F(WindowPaint, SelectionRingColour) {
+    const int i = spawn(UT_INFANTRY, FACTION_TARNITE, 400, 300);
+    g->units[i].selected = 1;
+    g->units[i].heading = 1.5707964f;  // the facing line points down, away from the test row
+    const int R = 36 / 2 + 2;
+    const struct {
+        Rgb bg, ring;
+    } cases[] = {{{0, 0, 0}, {220, 211, 51}}, {{255, 255, 255}, {255, 246, 86}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bg);
+        paint(render_units, c.bg);
+        for (int d = 0; d < 3; d++) {
+            EXPECT_EQ(at(400 - R + d, 300), c.ring) << "left, depth " << d;
+            EXPECT_EQ(at(400 + R - d, 300), c.ring) << "right, depth " << d;
+            EXPECT_EQ(at(400, 300 - R + d), c.ring) << "top, depth " << d;
+        }
+        EXPECT_EQ(at(400 - R - 1, 300), c.bg);
+        EXPECT_EQ(at(400 - R + 3, 300), c.bg);
+    }
+}
+
+// The button panel covers x 0 to 1279, y 582 to 719 in (20, 20, 24) at alpha 230,
+// with its top edge a line in (90, 160, 70) and a divider at y 648.
+TEST_F(WindowPaint, LowerPanelRectangle) {
+    const Rgb bg = {255, 255, 255};
+    const Rgb panel = {43, 43, 46};  // (20, 20, 24) at 230 over white
+    paint(render_build_menu, bg);
+    for (int x : {0, 1100, 1279}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(at(x, 581), bg);
+        EXPECT_EQ(at(x, 582), (Rgb{90, 160, 70}));
+        EXPECT_EQ(at(x, 583), panel);
+        EXPECT_EQ(at(x, 647), panel);
+        EXPECT_EQ(at(x, 649), panel);
+        EXPECT_EQ(at(x, 719), panel);
+    }
+    EXPECT_EQ(at(5, 700), panel) << "left of the first button";
 }
 
 }  // namespace

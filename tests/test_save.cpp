@@ -1,9 +1,11 @@
-// Save file: exact layout, round trips, refusal of damaged files, safe replacement.
+// Save file: exact layout, round trips, refusal of damaged files, safe
+// replacement, the id counters of a loaded save and the quick-save key.
 #include <gtest/gtest.h>
 
 #include "brax.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -18,6 +20,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "file_util.h"
+#include "input_util.h"
+#include "unit_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -34,11 +40,6 @@ constexpr size_t EMPTY_SIZE = 65740;
 
 size_t blds_off(int units) { return UNITS_OFF + UNIT_SIZE * units + 8; }
 size_t tail_off(int units, int blds) { return blds_off(units) + BLD_SIZE * blds; }
-
-Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void write_file(const fs::path& p, const Bytes& b) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -812,6 +813,79 @@ TEST_F(SaveResume, LoadedMatchPlaysOn) {
         if (i == idx) continue;
         EXPECT_NE(b->units[i].id, next);
     }
+}
+
+// ---------------------------------------------------------------- id counters and the quick-save key
+
+class SavedIds : public UnitFixture {};
+
+// A counter equal to the largest id in the file would hand that id out again.
+TEST_F(SavedIds, NextIdsEqualToTheLargestIdAreRaised) {
+    ScratchDir dir("rustmire_save");
+    g->enemy = FACTION_GORVAK;  // a save names both sides
+    spawn(UT_TANK, FACTION_TARNITE, 500, 500);
+    spawn(UT_TANK, FACTION_GORVAK, 900, 500);
+    const int top_unit = g->units[1].id;
+    finished_bld(BT_BASE, FACTION_TARNITE, 20, 20);
+    finished_bld(BT_POWER, FACTION_TARNITE, 30, 20);
+    const int top_bld = g->buildings[1].id;
+    g->unit_next_id = top_unit;
+    g->bld_next_id = top_bld;
+    const std::string p = dir.file("equal.brax");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(save_game(g.get(), p.c_str()), 1);
+    auto back = std::make_unique<Game>();
+    const int loaded = load_game(back.get(), p.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(back->unit_next_id, top_unit + 1);
+    EXPECT_EQ(back->bld_next_id, top_bld + 1);
+    map_free(&back->map);
+}
+
+// ---------------------------------------------------------------- quick save
+
+class QuickSave : public UnitFixture {
+protected:
+    void SetUp() override {
+        UnitFixture::SetUp();
+        char buf[4096];
+        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+        old_cwd_ = buf;
+        ASSERT_FALSE(dir_.path().empty());
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    void TearDown() override {
+        if (!old_cwd_.empty()) {
+            EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+        }
+        UnitFixture::TearDown();
+    }
+    ScratchDir dir_{"rustmire_save"};
+    std::string old_cwd_;
+};
+
+// F5 during a match writes the match to savegame.brax in the working directory.
+TEST_F(QuickSave, F5WritesTheSaveFile) {
+    g->enemy = FACTION_GORVAK;  // a save names both sides
+    spawn(UT_TANK, FACTION_TARNITE, 500, 500);
+    spawn(UT_BUGGY, FACTION_GORVAK, 700, 900);
+    g->scrap[FACTION_TARNITE] = 1234;
+    testing::internal::CaptureStdout();
+    send_key(g.get(), SDL_KEYDOWN, SDLK_F5, SDL_SCANCODE_F5);
+    send_key(g.get(), SDL_KEYUP, SDLK_F5, SDL_SCANCODE_F5);
+    testing::internal::GetCapturedStdout();
+    const std::string p = dir_.file("savegame.brax");
+    ASSERT_TRUE(file_exists(p)) << "F5 wrote no savegame.brax";
+    auto back = std::make_unique<Game>();
+    testing::internal::CaptureStdout();
+    const int loaded = load_game(back.get(), p.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(back->unit_count, 2);
+    EXPECT_EQ(back->scrap[FACTION_TARNITE], 1234);
+    EXPECT_EQ(back->units[1].type, UT_BUGGY);
+    map_free(&back->map);
 }
 
 }  // namespace

@@ -934,4 +934,88 @@ TEST_F(SnapLayers, CorruptRecordsInTheFrameAreSafe) {
     EXPECT_TRUE(s.ok);
 }
 
+// ---------------------------------------------------------------- bars and gauges
+
+// With nothing near the player's start at tile (0, 0) the camera sits at (0, 0):
+// canvas pixels are world pixels.
+class SnapBars : public SnapLayers {
+protected:
+    // Length of the run of colour c going right from (x, y).
+    static int run(const Shot& s, int x, int y, Rgb c) {
+        int n = 0;
+        while (x + n < 640 && s.at(x + n, y) == c) n++;
+        return n;
+    }
+};
+
+// Health bars round to the nearest pixel: 41 * 0.5 = 20.5 fills 21 of a unit's 41,
+// 64 * 0.93 = 59.52 fills 60 of a two-tile building's 64.
+TEST_F(SnapBars, HealthBarsRoundToTheNearestPixel) {
+    const struct {
+        float hp;
+        int fill;
+    } unit_cases[] = {{50.0f, 21}, {30.0f, 12}, {60.0f, 25}};
+    for (const auto& c : unit_cases) {
+        SCOPED_TRACE(c.hp);
+        g_->unit_count = 0;
+        add_unit(UT_ROCKET, FACTION_TARNITE, 320.0f, 180.0f).hp = c.hp;
+        const Shot s = shoot();
+        EXPECT_NE(s.at(300 + c.fill - 1, 155), (Rgb{55, 48, 36}));
+        EXPECT_EQ(s.at(300 + c.fill, 155), (Rgb{55, 48, 36}));
+    }
+    g_->unit_count = 0;
+    const struct {
+        float hp;
+        int fill;
+    } bld_cases[] = {{930.0f, 60}, {905.0f, 58}, {742.0f, 47}};
+    for (const auto& c : bld_cases) {
+        SCOPED_TRACE(c.hp);
+        g_->bld_count = 0;
+        add_bld(BT_REFINERY, FACTION_TARNITE, 10, 5, 2, 2).hp = c.hp;
+        const Shot s = shoot();
+        const Rgb fill = {55, 235, 40};
+        EXPECT_EQ(run(s, 320, 155, fill), c.fill);
+        EXPECT_EQ(s.at(320 + c.fill, 155), (Rgb{55, 48, 36}));
+    }
+}
+
+// The scrap gauge is 179 pixels for a full store: (int)(s / 8000 * 179).
+TEST_F(SnapBars, ScrapGaugeScaleIs179Pixels) {
+    const Rgb fill = {230, 200, 70}, bg = {28, 26, 18};
+    const struct {
+        int scrap, w;
+    } cases[] = {{8000, 179}, {4089, 91}, {7777, 174}, {3100, 69}, {400, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scrap);
+        g_->scrap[FACTION_TARNITE] = c.scrap;
+        const Shot s = shoot();
+        EXPECT_EQ(s.at(36 + c.w - 1, 10), fill);
+        if (c.w < 179) {
+            EXPECT_EQ(s.at(36 + c.w, 10), bg);
+        } else {
+            EXPECT_EQ(s.at(36 + c.w, 10), (Rgb{22, 26, 32})) << "the gauge ends at its frame";
+        }
+    }
+}
+
+// Supply exactly meeting demand is not a shortage: the bar stays green.
+TEST_F(SnapBars, PowerGaugeIsGreenWhenSupplyMeetsDemand) {
+    const Rgb red = {220, 70, 60}, green = {70, 210, 90};
+    const struct {
+        const char* what;
+        int factories, turrets;
+        Rgb c;
+    } cases[] = {{"100 for 100", 2, 0, green}, {"100 for 90", 1, 2, green}, {"100 for 105", 1, 3, red}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_->bld_count = 0;
+        add_bld(BT_POWER, FACTION_TARNITE, 100, 100, 1, 1);
+        add_bld(BT_BASE, FACTION_TARNITE, 100, 90, 2, 2);  // 20
+        for (int i = 0; i < c.factories; i++) add_bld(BT_WARFACTORY, FACTION_TARNITE, 100, 102, 2, 2);  // 40 each
+        for (int i = 0; i < c.turrets; i++) add_bld(BT_TURRET, FACTION_TARNITE, 100, 104, 1, 1);        // 15 each
+        const Shot s = shoot();
+        EXPECT_EQ(s.at(236, 10), c.c);
+    }
+}
+
 }  // namespace

@@ -671,4 +671,32 @@ TEST_F(UnitTick, TheDeadAreRemovedAtTheEndOfTheNextStep) {
     EXPECT_EQ(unit_by_id(g.get(), 3), nullptr);
 }
 
+// ---------------------------------------------------------------- siege reach
+
+// A sieged gun reaches 1.6 times its range, to the pixel; an unsieged one only its range.
+TEST_F(UnitCombat, SiegedUnitsFireAtOnePointSixTimesTheirRange) {
+    const struct {
+        int sieged;
+        float gap;
+        bool fires;
+    } cases[] = {{1, 1600.0f, true}, {1, 1601.0f, false}, {1, 1599.0f, true},
+                 {0, 1000.0f, true}, {0, 1001.0f, false}, {0, 1599.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sieged " << c.sieged << " gap " << c.gap);
+        g->unit_count = 0;
+        g->bullet_count = 0;
+        const int me = spawn(UT_ARTILLERY, FACTION_TARNITE, 100.0f, 2000.0f);
+        const int foe = spawn(UT_INFANTRY, FACTION_GORVAK, 100.0f + c.gap, 2000.0f);
+        U(foe).attack = 0;
+        U(foe).speed = 0;
+        U(me).range = 1000.0f;
+        U(me).sight = 100.0f;
+        U(me).atk_cd = 0.0f;
+        unit_issue_attack_unit(g.get(), me, U(foe).id);
+        U(me).sieged = c.sieged;
+        unit_update(g.get(), 1.0f / 30.0f);
+        EXPECT_EQ(g->bullet_count > 0, c.fires);
+    }
+}
+
 }  // namespace
