@@ -771,6 +771,9 @@ void engine_shutdown(Game* g);
 void engine_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void game_log(Game* g, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void engine_setup_match(Game* g, int mission);
+// The enemy engine_setup_match gives a player of `human` on that mission: the mission's own faction
+// unless that is the player's (or unplayable), then the Tarnites, or the Gorvak for a Tarnite player.
+Faction engine_match_enemy(int mission, Faction human);
 void place_start(Game* g, Faction f);
 void place_showcase(Game* g, Faction human, Faction enemy);
 void engine_update(Game* g, float dt);

@@ -198,6 +198,13 @@ void sites_and_damage(Game* g) {
 
 }  // namespace
 
+Faction engine_match_enemy(int mission, Faction human) {
+    if (!playable(human)) human = FACTION_TARNITE;
+    const Faction e = (Faction)mission_get(mission)->enemy;
+    if (e == human || !playable(e)) return human == FACTION_TARNITE ? FACTION_GORVAK : FACTION_TARNITE;
+    return e;
+}
+
 void engine_setup_match(Game* g, int mission) {
     const MissionDef* m = mission_get(mission);
     g->mission = m->id;
@@ -207,9 +214,7 @@ void engine_setup_match(Game* g, int mission) {
 
     // Every per-faction lookup below needs a playable human side.
     if (!playable(g->human)) g->human = FACTION_TARNITE;
-    g->enemy = (Faction)m->enemy;
-    if (g->enemy == g->human || !playable(g->enemy))
-        g->enemy = g->human == FACTION_TARNITE ? FACTION_GORVAK : FACTION_TARNITE;
+    g->enemy = engine_match_enemy(mission, g->human);
 
     RNG rng;
     rng_seed(&rng, (uint64_t)(uint32_t)(m->seed ^ 0x42524158u));

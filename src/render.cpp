@@ -1077,8 +1077,9 @@ void render_menu(Game* g) {
     const MissionDef* d = mission_get(g->menu_sel);
     render_text(&g->spr, r, big, d->name, 540, 124, SDL_Color{230, 200, 90, 255});
     char info[256];
-    snprintf(info, sizeof info, "Enemy: %s   Difficulty: %s   Objective: %s", faction_name((Faction)d->enemy),
-             difficulty_word(d->diff), objective_words(d->objective));
+    snprintf(info, sizeof info, "Enemy: %s   Difficulty: %s   Objective: %s",
+             faction_name(engine_match_enemy(g->menu_sel, g->human)), difficulty_word(d->diff),
+             objective_words(d->objective));
     render_text(&g->spr, r, small, info, 540, 158, SDL_Color{180, 210, 255, 255});
 
     // Briefing, wrapped between words so that every line ends 12 pixels short of the window's right edge.

@@ -295,6 +295,38 @@ TEST_F(EngineTest, SetupEnemyNeverThePlayersOwnFaction) {
     }
 }
 
+// The enemy of every mission for every side, as letters T, G and C by mission
+// number; an unplayable side plays as the Tarnites.
+TEST_F(EngineTest, EnemyOfEveryMissionForEverySideIsTheOneSetUp) {
+    ASSERT_EQ(mission_count(), 13);
+    const struct {
+        int human;
+        const char* enemies;
+    } cases[] = {
+        {FACTION_TARNITE, "GGGGCGCGGCCGC"}, {FACTION_GORVAK, "TTTTCTCTTCCTC"}, {FACTION_COGLINE, "GGGGTGTGGTTGT"},
+        {FACTION_NONE, "GGGGCGCGGCCGC"}, {FACTION_NEUTRAL, "GGGGCGCGGCCGC"},
+    };
+    const auto letter = [](Faction f) {
+        return f == FACTION_TARNITE ? 'T' : f == FACTION_GORVAK ? 'G' : f == FACTION_COGLINE ? 'C' : '?';
+    };
+    for (const auto& c : cases) {
+        std::string named, met;
+        for (int m = 0; m < 13; m++) {
+            named += letter(engine_match_enemy(m, (Faction)c.human));
+            g->human = (Faction)c.human;
+            setup(m);
+            met += letter(g->enemy);
+        }
+        EXPECT_EQ(named, c.enemies) << "side " << c.human;
+        EXPECT_EQ(met, c.enemies) << "side " << c.human;
+    }
+    // Rows outside the table fall back to mission 0, as mission_get does.
+    for (int m : {-1, 13, 1000}) {
+        EXPECT_EQ(engine_match_enemy(m, FACTION_TARNITE), FACTION_GORVAK) << m;
+        EXPECT_EQ(engine_match_enemy(m, FACTION_GORVAK), FACTION_TARNITE) << m;
+    }
+}
+
 TEST_F(EngineTest, SetupWithUnplayableHumanFallsBackToTarnites) {
     const int bad[] = {0, 4, 7, -3};
     for (int h : bad) {

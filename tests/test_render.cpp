@@ -2,6 +2,7 @@
 // menu and briefing wrap, the shake of a still match and window colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -878,6 +879,50 @@ TEST_F(Paint, MenuTextShowsLocksAndWrapsTheBriefing) {
         EXPECT_GT(count_brighter(540, 188 + 6, 1280, 188 + 16, 150), 0) << i;
         EXPECT_EQ(count_brighter(540, 210 + 6, 1280, 210 + 16, 150) > 0, w > 728) << i << " width " << w;
         EXPECT_EQ(count_brighter(540, 232 + 6, 1280, 232 + 16, 150) > 0, n > 2) << i;
+    }
+}
+
+// The info line names the enemy the set-up will bring, not the mission's own
+// faction when the player took that one. Below the title's last row the line
+// is compared pixel for pixel with the expected text drawn alone.
+TEST_F(Paint, MenuNamesTheEnemyTheMatchWillBring) {
+    FONTS_OR_SKIP();
+    ASSERT_TRUE(open_fonts());
+    g->state = GAME_MENU;
+    g->unlocked = 13;
+    const int top = 124 + TTF_FontHeight(g->spr.font_big), bottom = 158 + TTF_FontHeight(g->spr.font_small);
+    ASSERT_LT(top + 6, bottom) << "the title covers the info line";
+    static std::string expected;
+    const auto band = [&] {
+        std::vector<Rgb> b;
+        for (int y = top; y < bottom; y++)
+            for (int x = 540; x < 1280; x++) b.push_back(at(x, y));
+        return b;
+    };
+    const struct {
+        Faction human;
+        int mission;
+        const char* info;
+    } cases[] = {
+        {FACTION_GORVAK, 0, "Enemy: Tarnites   Difficulty: Normal   Objective: Destroy all enemies"},
+        {FACTION_TARNITE, 0, "Enemy: Gorvak   Difficulty: Normal   Objective: Destroy all enemies"},
+        {FACTION_COGLINE, 4, "Enemy: Tarnites   Difficulty: Normal   Objective: Destroy all enemies"},
+        {FACTION_GORVAK, 4, "Enemy: Cogline   Difficulty: Normal   Objective: Destroy all enemies"},
+        {FACTION_GORVAK, 1, "Enemy: Tarnites   Difficulty: Normal   Objective: Survive the assault"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.info);
+        g->human = c.human;
+        g->menu_sel = c.mission;
+        paint(render_menu);
+        const std::vector<Rgb> shown = band();
+        expected = c.info;
+        paint([](Game* m) {
+            render_text(&m->spr, m->ren, m->spr.font_small, expected.c_str(), 540, 158, SDL_Color{180, 210, 255, 255});
+        }, Rgb{18, 16, 14});
+        const std::vector<Rgb> want = band();
+        ASSERT_LT(std::count(want.begin(), want.end(), Rgb{18, 16, 14}), (long)want.size()) << "nothing drawn";
+        EXPECT_TRUE(shown == want) << "the info line differs from the expected text";
     }
 }
 
