@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "brax.h"
+#include "unit_fixture.h"
 
 namespace {
 
@@ -114,3 +115,39 @@ TEST(GroupOrders, WarbandOfAComputerTurn) {
         },
         60);
 }
+
+namespace {
+
+class GroupOrderList : public UnitFixture {};
+
+// A list whose only repeated unit is its last entry still runs in list order,
+// so the unit's second order wins. Its first order aims into a walled pocket,
+// a search over the whole map, so that on several threads the later, quick
+// order would finish first and be overwritten (a fault that shows only where
+// there is more than one core).
+TEST_F(GroupOrderList, OnlyTheLastEntryRepeated) {
+    const int tx = 60, ty = 40;
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            if (dx || dy) tile(tx + dx, ty + dy).walkable = 0;
+    const int a = spawn(UT_TANK, FACTION_TARNITE, tile_centre(tx), tile_centre(ty + 20));
+    std::vector<int> list = {a};
+    for (int k = 0; k < 3; k++) list.push_back(spawn(UT_TANK, FACTION_TARNITE, tile_centre(tx + 2 + k), tile_centre(ty + 20)));
+    list.push_back(a);
+    // Five entries stand in two columns: the last slot is two rows below the first, outside the pocket.
+    const float x = tile_centre(tx), y = tile_centre(ty);
+    for (int round = 0; round < 10; round++) {
+        SCOPED_TRACE(round);
+        U(a).x = tile_centre(tx);
+        U(a).y = tile_centre(ty + 20);
+        unit_issue_move_group(g.get(), list.data(), (int)list.size(), 0, x, y);
+        EXPECT_EQ(U(a).dest_x, x);
+        EXPECT_EQ(U(a).dest_y, y + 56.0f);
+        ASSERT_GT(U(a).path.len, 1) << "the order into the pocket won";
+        const PathNode end = U(a).path.nodes[U(a).path.len - 1];
+        EXPECT_EQ(end.tx, tx);
+        EXPECT_EQ(end.ty, ty + 2);
+    }
+}
+
+}  // namespace

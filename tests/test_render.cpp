@@ -1103,6 +1103,39 @@ TEST(RenderWrap, WrapKeepsEveryWordAndBreaksOnlyWhereNeeded) {
     TTF_Quit();
 }
 
+// A line exactly as wide as the wrap width still fits; one pixel less breaks it.
+TEST(RenderWrap, LineOfExactlyTheWidthFits) {
+    ASSERT_EQ(TTF_Init(), 0);
+    TTF_Font* f = sprites_open_font("/usr/share/fonts/TTF/DejaVuSans.ttf", 20);
+    ASSERT_NE(f, nullptr);
+    const auto width = [&](const char* s) {
+        int w = 0, h = 0;
+        TTF_SizeText(f, s, &w, &h);
+        return w;
+    };
+    const int pair = width("Scrap fields"), word = width("Dreadmoor");
+    ASSERT_GT(pair, width("fields hold")) << "the second line must fit wherever the first breaks";
+    const struct {
+        const char* text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Scrap fields hold", pair, {"Scrap fields", "hold"}},
+        {"Scrap fields hold", pair - 1, {"Scrap", "fields hold"}},
+        {"Scrap fields hold", pair + 1, {"Scrap fields", "hold"}},
+        {"Dreadmoor", word, {"Dreadmoor"}},
+        {"Dreadmoor", word - 1, {"", "Dreadmoor"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.text << " in " << c.width);
+        char lines[8][256];
+        const int n = render_wrap_lines(f, c.text, c.width, lines, 8);
+        EXPECT_EQ(std::vector<std::string>(lines, lines + n), c.lines);
+    }
+    TTF_CloseFont(f);
+    TTF_Quit();
+}
+
 // ---------------------------------------------------------------- window colours and rectangles
 
 // The match screen painted by the software renderer into a 1280 x 720 surface.

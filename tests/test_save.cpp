@@ -660,6 +660,7 @@ const Corruption CORRUPTIONS[] = {
     {"building faction huge", [](Bytes& b) { put_i32(b, B0 + 8, 1 << 30); }},
     {"building tx negative", [](Bytes& b) { put_i32(b, B0 + 12, -1); }},
     {"building off the right edge", [](Bytes& b) { put_i32(b, B0 + 12, 127); }},
+    {"building off the bottom edge", [](Bytes& b) { put_i32(b, B0 + 16, 127); }},
     {"building height huge", [](Bytes& b) { put_i32(b, B0 + 24, 0x7FFFFFFF); }},
     {"building width 0", [](Bytes& b) { put_i32(b, B0 + 20, 0); }},
     {"building hp NaN", [](Bytes& b) { put_f32(b, B0 + 28, NaN); }},
@@ -684,6 +685,18 @@ const Corruption CORRUPTIONS[] = {
     {"research topic -2", [](Bytes& b) { put_i32(b, C0 + 24 + 24, -2); }},
     {"research progress NaN", [](Bytes& b) { put_f32(b, C0 + 24 + 64 + 28, NaN); }},
 };
+
+// Footprints that end on the map's last column and last row are whole and load.
+TEST_F(SaveFile, FootprintsEndingOnTheLastRowAndColumnLoad) {
+    Bytes b = saved_bytes();
+    put_i32(b, B0 + 12, MAP_W - 2);  // two tiles wide: columns 126 and 127
+    put_i32(b, B0 + BLD_SIZE + 16, MAP_H - 2);
+    const std::string p = path("edges.brax");
+    write_file(p, b);
+    ASSERT_EQ(load_game(dst.get(), p.c_str()), 1);
+    EXPECT_EQ(dst->buildings[0].tx + dst->buildings[0].w, MAP_W);
+    EXPECT_EQ(dst->buildings[1].ty + dst->buildings[1].h, MAP_H);
+}
 
 class SaveRefusal : public SaveFile, public ::testing::WithParamInterface<Corruption> {};
 
