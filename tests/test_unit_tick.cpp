@@ -303,6 +303,30 @@ TEST_F(UnitHarvest, UnreachableScrapIsNotPlannedForEveryStep) {
     }
 }
 
+// A harvester walking on to its scrap keeps going while its plan is younger
+// than a second and plans again once the timer is used up: at exactly zero,
+// whether it starts the step there or reaches it during the step.
+TEST_F(UnitHarvest, ReplansOnceItsTimerIsExactlyZero) {
+    const struct {
+        float timer;
+        bool plans;
+    } cases[] = {{0.0f, true}, {STEP, true}, {0.5f, false}, {2.0f * STEP, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timer);
+        SetUp();
+        put_scrap(70, 40, 100);
+        const int h = spawn(UT_HARVESTER, FACTION_TARNITE, tile_centre(40), tile_centre(40));
+        steps(1);
+        ASSERT_EQ(U(h).state, STATE_MOVING);
+        ASSERT_EQ(U(h).repath_timer, 1.0f) << "the first step plans the way to the scrap";
+        U(h).path.len = 0;  // the plan used up
+        U(h).repath_timer = c.timer;
+        steps(1);
+        EXPECT_EQ(U(h).repath_timer == 1.0f, c.plans);
+        EXPECT_EQ(U(h).path.len > 1, c.plans);
+    }
+}
+
 // ---------------------------------------------------------------- combat
 
 class UnitCombat : public UnitTick {};
@@ -669,6 +693,40 @@ TEST_F(UnitTick, TheDeadAreRemovedAtTheEndOfTheNextStep) {
     EXPECT_NE(unit_by_id(g.get(), 4), nullptr);
     EXPECT_EQ(unit_by_id(g.get(), 1), nullptr);
     EXPECT_EQ(unit_by_id(g.get(), 3), nullptr);
+}
+
+// A unit chasing a target that has not moved plans again once its timer is
+// used up: at exactly zero, whether it starts the step there or reaches it.
+TEST_F(UnitCombat, ChaseReplansOnceItsTimerIsExactlyZero) {
+    const struct {
+        float timer;
+        bool plans;
+    } cases[] = {{0.0f, true}, {STEP, true}, {0.5f, false}, {2.0f * STEP, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timer);
+        SetUp();
+        const int me = spawn(UT_TANK, FACTION_TARNITE, 1000.0f, 1000.0f);
+        const int foe = spawn(UT_INFANTRY, FACTION_GORVAK, 1600.0f, 1000.0f);
+        U(foe).attack = 0;
+        U(foe).speed = 0;
+        ASSERT_LT(U(me).range, 600.0f);
+        unit_issue_attack_unit(g.get(), me, U(foe).id);
+        U(me).dest_x = U(foe).x;
+        U(me).dest_y = U(foe).y;
+        U(me).repath_timer = c.timer;
+        steps(1);
+        EXPECT_EQ(U(me).repath_timer == 1.0f, c.plans);
+        EXPECT_EQ(U(me).path.len > 1, c.plans);
+        EXPECT_EQ(U(me).state, STATE_MOVING);
+    }
+}
+
+// A timer already used up stays at zero instead of running below it.
+TEST_F(UnitTick, UsedUpReplanTimerStaysAtZero) {
+    const int i = spawn(UT_TANK, FACTION_TARNITE, 1000.0f, 1000.0f);
+    ASSERT_EQ(U(i).repath_timer, 0.0f);
+    steps(3);
+    EXPECT_EQ(U(i).repath_timer, 0.0f);
 }
 
 // ---------------------------------------------------------------- siege reach
