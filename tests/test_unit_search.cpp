@@ -234,6 +234,29 @@ TEST_F(UnitSearch, TiesGoToTheLowerIndex) {
     EXPECT_EQ(U(b).target_unit, U(f0).id);
 }
 
+// A unit standing exactly on the map's far edge (x or y of 4096, one past the
+// last cell) is still found by searches next to it, as is one just inside.
+TEST_F(UnitSearch, UnitsOnTheFarEdgeAreFound) {
+    const struct {
+        float ex, ey;  // the enemy
+        float mx, my;  // the searcher, 100 pixels away
+    } cases[] = {
+        {4096.0f, 2000.0f, 3996.0f, 2000.0f}, {2000.0f, 4096.0f, 2000.0f, 3996.0f},
+        {4096.0f, 4096.0f, 3996.0f, 4096.0f}, {4095.5f, 2000.0f, 3995.5f, 2000.0f},
+        {0.0f, 4096.0f, 0.0f, 3996.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "enemy at " << c.ex << "," << c.ey);
+        SetUp();
+        const int me = spawn(UT_INFANTRY, FACTION_TARNITE, c.mx, c.my);
+        const int foe = spawn(UT_INFANTRY, FACTION_GORVAK, c.ex, c.ey);
+        ASSERT_GT(U(me).sight, 100.0f);
+        unit_update(g.get(), 0.0f);
+        EXPECT_EQ(U(me).target_unit, U(foe).id);
+        EXPECT_EQ(U(foe).target_unit, U(me).id);
+    }
+}
+
 // Fog from units and buildings, against a test of every tile of every disc,
 // over several steps in which buildings appear, die and change sides.
 TEST_F(UnitSearch, FogMatchesTileByTileDiscs) {
