@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "render_scenes.h"
+#include "worker_util.h"
 
 namespace {
 
@@ -54,10 +55,16 @@ TEST_P(Frames, FrameMatchesTheReference) {
 }
 
 // The battle's particles are drawn in bands of rows over the worker threads:
-// any number of them, one included, gives the same frame.
+// any number of them, one included, gives the same frame. On one core every
+// limit gives the run on one thread, so there is nothing to compare.
 TEST(FrameThreads, BattleIsTheSameOnAnyNumberOfThreads) {
+    brax_set_worker_limit(0);
+    if (brax_worker_count() < 2) GTEST_SKIP() << "one core: every limit draws on one thread";
     for (int k : {1, 2, 3, 7}) {
         brax_set_worker_limit(k);
+        if (k > 1) {
+            EXPECT_GT(pool_threads_taking_part(), 1) << "a limit of " << k << " leaves every part to the caller";
+        }
         EXPECT_EQ(scene_crc(SCENE_BATTLE), REFS[SCENE_BATTLE].crc) << k << " threads";
     }
     brax_set_worker_limit(0);

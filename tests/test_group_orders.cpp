@@ -9,6 +9,7 @@
 
 #include "brax.h"
 #include "unit_fixture.h"
+#include "worker_util.h"
 
 namespace {
 
@@ -50,14 +51,18 @@ int first_difference(const Game* a, const Game* b) {
 
 // Runs order on a match set up in order (one thread) and on one set up with
 // every thread; both must agree unit for unit, and the order must have given
-// most of the ordered units a path.
+// most of the ordered units a path. On one core both runs would be the same
+// run, so there is nothing to compare.
 template <class Order>
 void expect_same_both_ways(Order order, int min_paths) {
+    brax_set_worker_limit(0);
+    if (brax_worker_count() < 2) GTEST_SKIP() << "one core: a threaded run is the run in order";
     GamePtr serial = mission_zero(), threaded = mission_zero();
     ASSERT_EQ(first_difference(serial.get(), threaded.get()), -1) << "set-up differs";
     brax_set_worker_limit(1);
     order(serial.get());
     brax_set_worker_limit(0);
+    ASSERT_GT(pool_threads_taking_part(), 1) << "the pool leaves every part to the caller";
     order(threaded.get());
     EXPECT_EQ(first_difference(serial.get(), threaded.get()), -1);
     int paths = 0;
@@ -68,7 +73,6 @@ void expect_same_both_ways(Order order, int min_paths) {
 }  // namespace
 
 TEST(GroupOrders, RightClickWithTheWholeArmy) {
-    ASSERT_GT(brax_worker_count(), 0);
     expect_same_both_ways(
         [](Game* g) {
             std::vector<int> list = combat_units(g, g->human);
