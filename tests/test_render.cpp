@@ -887,7 +887,6 @@ TEST_F(Paint, MenuTextShowsLocksAndWrapsTheBriefing) {
 // is compared pixel for pixel with the expected text drawn alone.
 TEST_F(Paint, MenuNamesTheEnemyTheMatchWillBring) {
     FONTS_OR_SKIP();
-    ASSERT_TRUE(open_fonts());
     g->state = GAME_MENU;
     g->unlocked = 13;
     const int top = 124 + TTF_FontHeight(g->spr.font_big), bottom = 158 + TTF_FontHeight(g->spr.font_small);
