@@ -93,8 +93,10 @@ int render_probe_child() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* w = SDL_CreateWindow("rustmire", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    const char* soft = r ? gl_software_rasteriser(r) : nullptr;
-    if (!r)
+    SDL_RendererInfo info{};
+    const bool accelerated = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED);
+    const char* soft = accelerated ? gl_software_rasteriser(r) : nullptr;
+    if (!accelerated)
         fputs("none\n", stdout);
     else if (soft)
         printf("soft %s\n", soft);
@@ -133,8 +135,6 @@ RenderProbe render_probe_run(char* const* argv, int timeout_ms) {
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls until exec: other threads may hold locks.
-        const int null = open("/dev/null", O_RDONLY);
-        if (null >= 0) dup2(null, 0);
         dup2(fds[1], 1);
         execv(argv[0], argv);
         _exit(127);
@@ -148,12 +148,15 @@ RenderProbe render_probe_run(char* const* argv, int timeout_ms) {
     const int64_t deadline = monotonic_ms() + timeout_ms;
     char out[512];
     size_t len = 0;
+    bool late = false;
     for (;;) {
         const int64_t left = deadline - monotonic_ms();
-        if (left <= 0) break;
+        late = left <= 0;
+        if (late) break;
         pollfd pf{fds[0], POLLIN, 0};
         const int k = poll(&pf, 1, (int)left);
         if (k < 0 && errno == EINTR) continue;
+        late = k == 0;
         if (k <= 0) break;
         char buf[512];
         const ssize_t got = read(fds[0], buf, sizeof buf);
@@ -163,16 +166,17 @@ RenderProbe render_probe_run(char* const* argv, int timeout_ms) {
         memcpy(out + len, buf, take);
         len += take;
     }
-    close(fds[0]);
     out[len] = '\0';
     int ws = 0;
     pid_t done = 0;
-    for (;;) {
+    while (!late) {
         done = waitpid(pid, &ws, WNOHANG);
         if (done != 0 || monotonic_ms() >= deadline) break;
         const timespec nap{0, 2000000};
         nanosleep(&nap, nullptr);
     }
+    // Closed only now, so that a probe still writing is not ended by the broken pipe.
+    close(fds[0]);
     if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &ws, 0);
