@@ -836,8 +836,8 @@ int render_init(Game* g);
 extern int g_render_probe;
 // The probe run: tries the accelerated renderer in a hidden window and writes
 // one line on standard output: "gpu", "soft <GL renderer>" (OpenGL that draws
-// on the processor) or "none". Returns the exit status.
-int render_probe_child();
+// on the processor) or "none", and ends the process.
+[[noreturn]] void render_probe_child();
 enum RenderProbeResult { PROBE_GPU, PROBE_SOFT_GL, PROBE_NO_ACCEL, PROBE_FAILED, PROBE_TIMEOUT };
 struct RenderProbe {
     RenderProbeResult result;

@@ -89,8 +89,10 @@ static bool is_software(SDL_Renderer* r) {
     return SDL_GetRendererInfo(r, &info) == 0 && info.name && strcmp(info.name, "software") == 0;
 }
 
-int render_probe_child() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+void render_probe_child() {
+    // Ends with _exit: the driver's own teardown could crash or hang after the
+    // verdict, and what the probe holds goes with the process anyway.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(1);
     SDL_Window* w = SDL_CreateWindow("rustmire", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
     SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
     SDL_RendererInfo info{};
@@ -102,11 +104,7 @@ int render_probe_child() {
         printf("soft %s\n", soft);
     else
         fputs("gpu\n", stdout);
-    const bool written = fflush(stdout) == 0;
-    if (r) SDL_DestroyRenderer(r);
-    if (w) SDL_DestroyWindow(w);
-    SDL_Quit();
-    return written ? 0 : 1;
+    _exit(fflush(stdout) == 0 ? 0 : 1);
 }
 
 RenderProbe render_probe_parse(const char* out, bool clean_exit) {
