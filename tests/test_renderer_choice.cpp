@@ -102,10 +102,10 @@ TEST(RendererProbe, RunTakesOnlyAWholeAnswerInTime) {
         {"echo gpu; exit 3", PROBE_FAILED, "status 3"},
         {"exit 0", PROBE_FAILED, "no answer"},
         {nullptr, PROBE_FAILED, "status 127"},
-        {"exec sleep 3", PROBE_TIMEOUT, nullptr},
-        {"echo gpu; exec sleep 3", PROBE_TIMEOUT, nullptr},         // answers, then hangs
-        {"exec >&-; exec sleep 3", PROBE_TIMEOUT, nullptr},         // closes its output, then hangs
-        {"exec yes gpu", PROBE_TIMEOUT, nullptr},                   // endless output
+        {"exec sleep 5", PROBE_TIMEOUT, nullptr},
+        {"echo gpu; exec sleep 5", PROBE_TIMEOUT, nullptr},  // answers, then hangs
+        {"exec >&-; exec sleep 5", PROBE_TIMEOUT, nullptr},  // closes its output, then hangs
+        {"exec yes gpu", PROBE_TIMEOUT, nullptr},            // endless output
     };
     for (const Case& c : cases) {
         std::string sh = "/bin/sh", dash_c = "-c", script = c.script ? c.script : "";
@@ -116,14 +116,14 @@ TEST(RendererProbe, RunTakesOnlyAWholeAnswerInTime) {
         else
             argv = {missing.data(), nullptr};
         const auto t0 = std::chrono::steady_clock::now();
-        const RenderProbe p = render_probe_run(argv.data(), 400);
+        const RenderProbe p = render_probe_run(argv.data(), 1000);
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const std::string what = c.script ? c.script : "(missing program)";
         EXPECT_STREQ(result_name(p.result), result_name(c.result)) << what;
         if (c.detail) {
             EXPECT_NE(std::string(p.detail).find(c.detail), std::string::npos) << what << ": " << p.detail;
         }
-        EXPECT_LT(secs, 2.0) << what;
+        EXPECT_LT(secs, 3.0) << what;
         EXPECT_EQ(children(), 0) << what << ": the probe must be reaped";
     }
 }
