@@ -829,6 +829,29 @@ int load_game_checked(Game* g, const char* path, const char** why);
 // ---------------------------------------------------------------- front end
 
 int render_init(Game* g);
+// The renderer choice. Unless SDL_RENDER_DRIVER names one, render_init tries
+// the accelerated renderer in a short-lived run of the game binary (this
+// argument, answered by render_probe_child), so that a GPU driver that only
+// rasterises on the processor never loads into the game itself.
+#define RENDER_PROBE_ARG "--renderer-probe"
+// Set by a main that answers RENDER_PROBE_ARG; without it render_init takes
+// the software renderer rather than run an unknown program.
+extern int g_render_probe;
+// The probe run: tries the accelerated renderer in a hidden window and writes
+// one line on standard output: "gpu", "soft <GL renderer>" (OpenGL that draws
+// on the processor) or "none", and ends the process.
+[[noreturn]] void render_probe_child();
+enum RenderProbeResult { PROBE_GPU, PROBE_SOFT_GL, PROBE_NO_ACCEL, PROBE_FAILED, PROBE_TIMEOUT };
+struct RenderProbe {
+    RenderProbeResult result;
+    char detail[128];  // PROBE_SOFT_GL: the GL renderer; PROBE_FAILED: how the probe ended
+};
+// Reads a probe's output; `clean_exit`: it exited with status 0. Anything but
+// a known first line from a clean exit is PROBE_FAILED.
+RenderProbe render_probe_parse(const char* out, bool clean_exit);
+// Runs argv[0] (a path) with argv, its standard output read as the verdict,
+// for at most timeout_ms; a probe still running then is killed (PROBE_TIMEOUT).
+RenderProbe render_probe_run(char* const* argv, int timeout_ms);
 void render_frame(Game* g);
 // Layers of a match frame in the order render_frame draws them; render_menu clears and presents by itself.
 void render_world(Game* g);

@@ -548,6 +548,10 @@ void print_stats(Game* g) {
 }
 
 int main(int argc, char** argv) {
+    // The short run in which render_init tries the accelerated renderer.
+    if (argc == 2 && strcmp(argv[1], RENDER_PROBE_ARG) == 0) render_probe_child();
+    g_render_probe = 1;
+
     Game* g = engine_new_game();
     if (!g) {
         fputs("Out of memory\n", stderr);

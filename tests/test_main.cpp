@@ -145,7 +145,16 @@ protected:
         int ws = 0;
         waitpid(pid, &ws, 0);
         r.status = exit_code(ws);
+        // Less the line naming the renderer, which test_renderer_choice.cpp checks.
         r.err = slurp(err);
+        for (size_t at = 0; (at = r.err.find("renderer: ", at)) != std::string::npos;) {
+            if (at > 0 && r.err[at - 1] != '\n') {
+                at++;
+                continue;
+            }
+            const size_t end = r.err.find('\n', at);
+            r.err.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        }
         std::remove(err.c_str());
         return r;
     }
