@@ -1,4 +1,4 @@
-# Sourced by ./play and ./test: `need_packages NAME...` installs the Debian
+# Sourced by ./play, ./test and .ci/run: `need_packages NAME...` installs the Debian
 # packages among NAME that are missing, with apt-get when run as root, and
 # otherwise prints the commands to run and exits. It prints to standard error
 # only, so a caller's standard output stays its own.

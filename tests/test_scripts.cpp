@@ -1,6 +1,7 @@
 // The set-up scripts, run on a copy of themselves with stand-ins for dpkg-query,
 // id, apt-get and the build tools on the PATH: the one package check that
-// ./play and ./test share, and ./play running the game where the user is.
+// ./play, ./test and .ci/run share, each asking for what it uses, and ./play
+// running the game where the user is.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,6 +20,9 @@
 namespace {
 
 const std::string kSource = std::string(BRAX_TEST_DATA_DIR) + "/../..";
+// What the game needs to build and run.
+const std::string kPlayPackages =
+    "g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev zlib1g-dev fonts-dejavu-core";
 
 void put(const std::string& path, const std::string& text, mode_t mode = 0644) {
     std::ofstream(path, std::ios::binary) << text;
@@ -36,8 +40,9 @@ protected:
         char tmpl[] = "/tmp/brax_scripts_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        for (const char* d : {"/repo", "/repo/scripts", "/bin", "/user"}) ASSERT_EQ(mkdir((dir + d).c_str(), 0755), 0);
-        for (const char* f : {"play", "test", "scripts/packages.sh"}) {
+        for (const char* d : {"/repo", "/repo/scripts", "/repo/.ci", "/bin", "/user"})
+            ASSERT_EQ(mkdir((dir + d).c_str(), 0755), 0);
+        for (const char* f : {"play", "test", "scripts/packages.sh", ".ci/run"}) {
             const std::string text = slurp(kSource + "/" + f);
             ASSERT_FALSE(text.empty()) << f;
             put(dir + "/repo/" + f, text, 0755);
@@ -120,29 +125,70 @@ TEST_F(ScriptTest, PackageCheckInstallsOrSaysWhatToRun) {
     }
 }
 
+std::vector<std::string> words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> v;
+    for (std::string w; in >> w;) v.push_back(w);
+    return v;
+}
+
+// The packages named on the "sudo apt-get install" line a script prints, in order.
+std::vector<std::string> packages_asked(const Result& r) {
+    const auto e = lines_of(r.err);
+    const std::string cmd = "  sudo apt-get update && sudo apt-get install -y ";
+    if (e.size() != 3u || e[0].rfind("Missing packages: ", 0) != 0 || e[2].rfind(cmd, 0) != 0) {
+        ADD_FAILURE() << "not the check's message:\n" << r.err;
+        return {};
+    }
+    return words(e[2].substr(cmd.size()));
+}
+
 TEST_F(ScriptTest, BothScriptsShareTheCheck) {
     const Result play = sh(dir + "/repo/play", dir + "/user", "INSTALLED= FAKE_UID=1000");
     const Result test = sh(dir + "/repo/test", dir + "/user", "INSTALLED= FAKE_UID=1000");
     EXPECT_EQ(play.status, 1);
     EXPECT_EQ(test.status, 1);
-    // ./test needs everything ./play needs, and more.
-    const auto p = lines_of(play.err), t = lines_of(test.err);
-    ASSERT_EQ(p.size(), 3u) << play.err;
-    ASSERT_EQ(t.size(), 3u) << test.err;
-    EXPECT_EQ(p[1], t[1]);
-    const std::string cmd = "  sudo apt-get update && sudo apt-get install -y ";
-    ASSERT_EQ(p[2].rfind(cmd, 0), 0u);
-    ASSERT_EQ(t[2].rfind(cmd, 0), 0u);
-    std::istringstream words(p[2].substr(cmd.size()));
-    std::string w;
-    while (words >> w) EXPECT_NE((t[2] + " ").find(" " + w + " "), std::string::npos) << w;
-    EXPECT_GT(t[2].size(), p[2].size());
+    // ./test needs what ./play needs and GoogleTest; the benchmarks' and the
+    // fuzz target's packages are for those who build them.
+    std::vector<std::string> want = words(kPlayPackages);
+    EXPECT_EQ(packages_asked(play), want);
+    want.push_back("libgtest-dev");
+    EXPECT_EQ(packages_asked(test), want);
+}
+
+// CI asks for what its own stages need beyond ./test, through the same check,
+// before it builds anything.
+TEST_F(ScriptTest, CiChecksForItsOwnPackagesFirst) {
+    const std::string test_packages = kPlayPackages + " libgtest-dev";
+    const struct {
+        const char* name;
+        std::string env;
+        std::vector<std::string> apt;  // the apt-get calls, in order
+        std::string last_err;
+    } cases[] = {
+        {"not root", "FAKE_UID=1000", {}, "  sudo apt-get update && sudo apt-get install -y clang libclang-rt-14-dev"},
+        {"root, install fails", "FAKE_UID=0 APT_FAILS=install",
+         {"apt-get update", "apt-get install -y --no-install-recommends clang libclang-rt-14-dev"},
+         "Could not install the packages: clang libclang-rt-14-dev"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((dir + "/apt.log").c_str());
+        const Result r = sh(dir + "/repo/.ci/run", dir + "/user", "INSTALLED='" + test_packages + "' " + c.env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, "") << "nothing was built or run";
+        EXPECT_EQ(lines_of(slurp(dir + "/apt.log")), c.apt);
+        const auto e = lines_of(r.err);
+        ASSERT_FALSE(e.empty());
+        EXPECT_EQ(e.back(), c.last_err);
+    }
+    struct stat st;
+    EXPECT_NE(stat((dir + "/repo/build").c_str(), &st), 0) << "./test did not run";
 }
 
 TEST_F(ScriptTest, PlayRunsTheGameWhereTheUserIsWithItsOutputAlone) {
-    const std::string all = "g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-ttf-dev zlib1g-dev fonts-dejavu-core";
     const Result r = sh(dir + "/repo/play --load my.brax --headless 60", dir + "/user",
-                        "INSTALLED='" + all + "' FAKE_UID=1000");
+                        "INSTALLED='" + kPlayPackages + "' FAKE_UID=1000");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "game in " + dir + "/user: --load my.brax --headless 60\n");
     EXPECT_NE(r.err.find("ninja: no work to do."), std::string::npos) << r.err;
