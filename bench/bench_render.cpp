@@ -1,6 +1,8 @@
 // Milliseconds per render_frame for each scene of the frame tests.
 //   BM_Frame: SDL's software renderer on a 1280 x 720 window of the offscreen
 //   video driver (the frame tests' set-up).
+//   Counters: wall milliseconds per frame (median, mean, min) and proc_cpu_ms,
+//   the processor time of the whole process per frame, all threads together.
 //   BM_FrameWindow: the game's own window and the renderer it picks (needs a
 //   display, e.g. Xvfb; honours SDL_RENDER_DRIVER); the label names the
 //   renderer and the CRC-32 of the frame read back after it was presented.
@@ -11,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "../tests/render_scenes.h"
 
@@ -24,6 +28,14 @@ void report(benchmark::State& state, std::vector<double>& ms) {
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["mean_ms"] = sum / (double)ms.size();
     state.counters["min_ms"] = ms.front();
+}
+
+// User and system time of the whole process, every thread, in milliseconds.
+double process_cpu_ms() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    const auto ms = [](const timeval& t) { return (double)t.tv_sec * 1e3 + (double)t.tv_usec * 1e-3; };
+    return ms(ru.ru_utime) + ms(ru.ru_stime);
 }
 
 double timed_frame(Game* g) {
@@ -59,12 +71,14 @@ void BM_Frame(benchmark::State& state) {
     srand(1);
     render_frame(g.get());  // warm-up
     std::vector<double> ms;
+    const double cpu0 = process_cpu_ms();
     for (auto _ : state) ms.push_back(timed_frame(g.get()));
+    if (!ms.empty()) state.counters["proc_cpu_ms"] = (process_cpu_ms() - cpu0) / (double)ms.size();
     report(state, ms);
     state.SetLabel(render_scene_name(scene));
     c.close(g.get());
 }
-BENCHMARK(BM_Frame)->DenseRange(0, SCENE_COUNT - 1)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->DenseRange(0, SCENE_COUNT - 1)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWindow(benchmark::State& state) {
     const int scene = (int)state.range(0);
@@ -83,7 +97,9 @@ void BM_FrameWindow(benchmark::State& state) {
     srand(1);
     render_frame(g.get());
     std::vector<double> ms;
+    const double cpu0 = process_cpu_ms();
     for (auto _ : state) ms.push_back(timed_frame(g.get()));
+    if (!ms.empty()) state.counters["proc_cpu_ms"] = (process_cpu_ms() - cpu0) / (double)ms.size();
     srand(1);
     render_frame(g.get());
     std::vector<uint8_t> px((size_t)1280 * 720 * 4);
@@ -94,6 +110,6 @@ void BM_FrameWindow(benchmark::State& state) {
     report(state, ms);
     engine_shutdown(g.get());
 }
-BENCHMARK(BM_FrameWindow)->DenseRange(0, SCENE_COUNT - 1)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWindow)->DenseRange(0, SCENE_COUNT - 1)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
