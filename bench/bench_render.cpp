@@ -3,6 +3,7 @@
 //   video driver (the frame tests' set-up).
 //   Counters: wall milliseconds per frame (median, mean, min) and proc_cpu_ms,
 //   the processor time of the whole process per frame, all threads together.
+//   BM_FrameLayers: milliseconds of each layer of the base and battle frames.
 //   BM_FrameWindow: the game's own window and the renderer it picks (needs a
 //   display, e.g. Xvfb; honours SDL_RENDER_DRIVER); the label names the
 //   renderer and the CRC-32 of the frame read back after it was presented.
@@ -79,6 +80,53 @@ void BM_Frame(benchmark::State& state) {
     c.close(g.get());
 }
 BENCHMARK(BM_Frame)->DenseRange(0, SCENE_COUNT - 1)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// Milliseconds of each layer of the frame, as render_frame draws them, with
+// the renderer's queue run at the end of each so that its cost is its own.
+void BM_FrameLayers(benchmark::State& state) {
+    const int scene = (int)state.range(0);
+    std::unique_ptr<Game> g(new Game);
+    {
+        QuietStdout q;
+        render_scene_setup(g.get(), scene);
+    }
+    SceneCanvas c;
+    if (!c.open(g.get())) {
+        state.SkipWithError("no software renderer");
+        c.close(g.get());
+        return;
+    }
+    using Layer = void (*)(Game*);
+    static const Layer LAYERS[] = {render_world,    render_wrecks,     render_buildings, render_units,
+                                   render_bullets,  render_particles,  render_selection, render_build_menu,
+                                   render_hud,      render_minimap};
+    static const char* const NAMES[] = {"world", "wrecks", "buildings", "units", "bullets",
+                                        "particles", "selection", "build_menu", "hud", "minimap"};
+    const int n = (int)(sizeof LAYERS / sizeof LAYERS[0]);
+    std::vector<double> sum((size_t)n, 0.0);
+    double cpu = 0.0;
+    int frames = 0;
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(g->ren, 0, 0, 0, 255);
+        SDL_RenderClear(g->ren);
+        SDL_RenderFlush(g->ren);
+        for (int i = 0; i < n; i++) {
+            const double c0 = process_cpu_ms();
+            const auto t0 = std::chrono::steady_clock::now();
+            LAYERS[i](g.get());
+            SDL_RenderFlush(g->ren);
+            sum[(size_t)i] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (i == 5) cpu += process_cpu_ms() - c0;
+        }
+        SDL_RenderPresent(g->ren);
+        frames++;
+    }
+    for (int i = 0; i < n; i++) state.counters[NAMES[i]] = sum[(size_t)i] / (double)std::max(frames, 1);
+    state.counters["particles_cpu"] = cpu / (double)std::max(frames, 1);
+    state.SetLabel(render_scene_name(scene));
+    c.close(g.get());
+}
+BENCHMARK(BM_FrameLayers)->Arg(SCENE_BASE)->Arg(SCENE_BATTLE)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWindow(benchmark::State& state) {
     const int scene = (int)state.range(0);

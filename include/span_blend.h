@@ -16,15 +16,16 @@ struct SpanFormat {
     uint32_t keep;  // the bits of all its channels
 };
 
-// One colour ready for the row loop.
+// One colour ready for the row loops.
 struct SpanColour {
     uint32_t add;   // the premultiplied colour and the alpha, laid out as a pixel
     uint32_t inva;  // 255 - alpha
     uint32_t keep;
+    uint8_t add4[16], keep4[16];  // add and keep of four pixels, byte by byte in memory order
 };
 
 // False for a format the blender does not know: those are drawn by SDL.
 bool span_format(const SDL_PixelFormat* f, SpanFormat* out);
 SpanColour span_colour(const SpanFormat& f, SDL_Color c);
 // Blends c onto px[0 .. n).
-void span_blend(uint32_t* px, int n, SpanColour c);
+void span_blend(uint32_t* px, int n, const SpanColour& c);

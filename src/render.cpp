@@ -341,6 +341,7 @@ struct Shape {
 };
 // SDL takes a rectangle's coordinates through float before it clips them.
 static int sdl_coord(int v) {
+    if (v > -(1 << 24) && v < (1 << 24)) return v;  // exact in float
     const float f = (float)v;
     return f >= 2147483648.0f ? INT_MAX : (int)f;
 }
@@ -392,22 +393,47 @@ SpanColour span_colour(const SpanFormat& f, SDL_Color c) {
     uint32_t add = ((uint32_t)c.r * a / 255u) << f.shift[0] | ((uint32_t)c.g * a / 255u) << f.shift[1] |
                    ((uint32_t)c.b * a / 255u) << f.shift[2];
     if (f.shift[3] >= 0) add |= a << f.shift[3];
-    return SpanColour{add, 255u - a, f.keep};
+    SpanColour s{add, 255u - a, f.keep, {}, {}};
+    const uint32_t add4[4] = {add, add, add, add}, keep4[4] = {f.keep, f.keep, f.keep, f.keep};
+    memcpy(s.add4, add4, sizeof s.add4);
+    memcpy(s.keep4, keep4, sizeof s.keep4);
+    return s;
 }
 
-// Every byte at once, two to a 16-bit lane: d * inva never exceeds 255 * 255,
-// and there (x + 1 + (x >> 8)) >> 8 is exactly x / 255. A byte of the result
-// plus its byte of `add` stays within 255, so no lane carries into the next.
-void span_blend(uint32_t* px, int n, SpanColour c) {
-    const uint32_t add = c.add, inva = c.inva, keep = c.keep, M = 0x00FF00FFu;
-    for (int i = 0; i < n; i++) {
-        const uint32_t d = px[i];
-        uint32_t lo = (d & M) * inva, hi = ((d >> 8) & M) * inva;
-        lo = ((lo + 0x00010001u + ((lo >> 8) & M)) >> 8) & M;
-        hi = ((hi + 0x00010001u + ((hi >> 8) & M)) >> 8) & M;
-        px[i] = ((lo | (hi << 8)) + add) & keep;
-    }
+// One pixel, every byte at once, two to a 16-bit lane: d * inva never exceeds
+// 255 * 255, where (x + 1 + (x >> 8)) >> 8 is exactly x / 255. A byte of the
+// result plus its byte of `add` stays within 255, so no lane carries over.
+static uint32_t span_pixel(uint32_t d, const SpanColour& c) {
+    const uint32_t M = 0x00FF00FFu;
+    uint32_t lo = (d & M) * c.inva, hi = ((d >> 8) & M) * c.inva;
+    lo = ((lo + 0x00010001u + ((lo >> 8) & M)) >> 8) & M;
+    hi = ((hi + 0x00010001u + ((hi >> 8) & M)) >> 8) & M;
+    return ((lo | (hi << 8)) + c.add) & c.keep;
 }
+
+// Four pixels at a time as sixteen bytes in 16-bit arithmetic, the same
+// formula byte by byte, which the compiler turns into vector instructions.
+#if defined(__GNUC__)
+#define SPAN_INLINE inline __attribute__((always_inline))
+#else
+#define SPAN_INLINE inline
+#endif
+static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
+    uint8_t add[16], keep[16];
+    memcpy(add, c.add4, sizeof add);
+    memcpy(keep, c.keep4, sizeof keep);
+    const uint16_t inva = (uint16_t)c.inva;
+    uint8_t* p = (uint8_t*)px;
+    int i = 0;
+    for (; i + 4 <= n; i += 4, p += 16) {
+        for (int k = 0; k < 16; k++) {
+            const uint16_t x = (uint16_t)(p[k] * inva);
+            p[k] = (uint8_t)((((x + 1 + (x >> 8)) >> 8) + add[k]) & keep[k]);
+        }
+    }
+    for (; i < n; i++) px[i] = span_pixel(px[i], c);
+}
+void span_blend(uint32_t* px, int n, const SpanColour& c) { span_row(px, n, c); }
 
 // The renderer's surface, when span_blend may draw on it for SDL: a software
 // renderer drawing the window surface straight (no target texture, viewport,
@@ -446,7 +472,7 @@ struct SpanRows {
 
 // Rows [y0, y1) of the rectangle (x, y, w, h) clipped to the surface and to
 // the band's rows [b0, b1).
-static void blend_rect(const SpanRows& t, int x, int y, int w, int h, int b0, int b1, SpanColour c) {
+static SPAN_INLINE void blend_rect(const SpanRows& t, int x, int y, int w, int h, int b0, int b1, const SpanColour& c) {
     x = sdl_coord(x);
     y = sdl_coord(y);
     w = sdl_coord(w);
@@ -455,7 +481,7 @@ static void blend_rect(const SpanRows& t, int x, int y, int w, int h, int b0, in
     const long long y0 = std::max<long long>(y, b0), y1 = std::min<long long>((long long)y + h, b1);
     if (x0 >= x1) return;
     for (long long row = y0; row < y1; row++)
-        span_blend((uint32_t*)(t.px + (size_t)row * (size_t)t.pitch) + x0, (int)(x1 - x0), c);
+        span_row((uint32_t*)(t.px + (size_t)row * (size_t)t.pitch) + x0, (int)(x1 - x0), c);
 }
 
 // The shapes that touch the band's rows [b0, b1), in order; of a disc only
