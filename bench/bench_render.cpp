@@ -4,6 +4,7 @@
 //   Counters: wall milliseconds per frame (median, mean, min) and proc_cpu_ms,
 //   the processor time of the whole process per frame, all threads together.
 //   BM_FrameLayers: milliseconds of each layer of the base and battle frames.
+//   BM_ParticleLayer: the battle's particle layer alone.
 //   BM_FrameWindow: the game's own window and the renderer it picks (needs a
 //   display, e.g. Xvfb; honours SDL_RENDER_DRIVER); the label names the
 //   renderer and the CRC-32 of the frame read back after it was presented.
@@ -127,6 +128,33 @@ void BM_FrameLayers(benchmark::State& state) {
     c.close(g.get());
 }
 BENCHMARK(BM_FrameLayers)->Arg(SCENE_BASE)->Arg(SCENE_BATTLE)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// The battle's particle layer alone, drawn again and again over one frame.
+void BM_ParticleLayer(benchmark::State& state) {
+    std::unique_ptr<Game> g(new Game);
+    {
+        QuietStdout q;
+        render_scene_setup(g.get(), SCENE_BATTLE);
+    }
+    SceneCanvas c;
+    if (!c.open(g.get())) {
+        state.SkipWithError("no software renderer");
+        c.close(g.get());
+        return;
+    }
+    srand(1);
+    render_frame(g.get());
+    const double cpu0 = process_cpu_ms();
+    int n = 0;
+    for (auto _ : state) {
+        render_particles(g.get());
+        SDL_RenderFlush(g->ren);
+        n++;
+    }
+    if (n > 0) state.counters["proc_cpu_ms"] = (process_cpu_ms() - cpu0) / (double)n;
+    c.close(g.get());
+}
+BENCHMARK(BM_ParticleLayer)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWindow(benchmark::State& state) {
     const int scene = (int)state.range(0);

@@ -490,7 +490,15 @@ static void blend_band(const ShapeLayer& L, const SpanRows& t, int b0, int b1) {
     for (const Shape& sh : L.shapes) {
         if (sh.bottom() <= b0 || sh.top() >= b1) continue;
         const SpanColour c = span_colour(t.f, sh.c);
-        if (sh.n >= 0) {
+        if (sh.n >= 0 && std::abs(sh.x) < (1 << 23) && std::abs(sh.y) < (1 << 23)) {
+            // Exact in float: SDL's rows are these, clipped to the surface.
+            const int i0 = std::max({0, b0 - sh.y, -sh.y}), i1 = std::min({sh.n, b1 - 1 - sh.y, t.h - 1 - sh.y});
+            for (int i = i0; i <= i1; i++) {
+                const int h = DISC_HALF.h[sh.n][i];
+                const int x0 = std::max(sh.x - h, 0), x1 = std::min(sh.x + h + 1, t.w);
+                if (x0 < x1) span_row((uint32_t*)(t.px + (size_t)(sh.y + i) * (size_t)t.pitch) + x0, x1 - x0, c);
+            }
+        } else if (sh.n >= 0) {
             const int i0 = std::max(0, b0 - sh.y), i1 = std::min(sh.n, b1 - 1 - sh.y);
             for (int i = i0; i <= i1; i++) {
                 const int h = DISC_HALF.h[sh.n][i];
@@ -503,28 +511,28 @@ static void blend_band(const ShapeLayer& L, const SpanRows& t, int b0, int b1) {
 }
 
 // Rows [0, h) cut into at most `want` bands of about equal blending work;
-// `work` is the caller's buffer, kept from frame to frame.
-static int cut_bands(const ShapeLayer& L, int w, int h, int want, std::vector<uint32_t>& work, int (*out)[2]) {
-    work.assign((size_t)h, 0u);
-    uint64_t total = 0;
+// `work` is the caller's buffer, kept from frame to frame. A disc's rows are
+// counted at its mean width; a row costs a little besides its pixels.
+static int cut_bands(const ShapeLayer& L, int w, int h, int want, std::vector<int64_t>& work, int (*out)[2]) {
+    work.assign((size_t)h + 1, 0);
+    int64_t total = 0;
     for (const Shape& sh : L.shapes) {
         const int y0 = std::max(sh.top(), 0), y1 = std::min(sh.bottom(), h);
-        // A row costs a little besides its pixels.
-        for (int y = y0; y < y1; y++) {
-            const int i = y - sh.y;
-            const int px = sh.n >= 0 ? 2 * (int)DISC_HALF.h[sh.n][i] + 1 : std::min(sh.w, w);
-            work[(size_t)y] += (uint32_t)px + 8u;
-            total += (uint64_t)px + 8u;
-        }
+        if (y0 >= y1) continue;
+        const int64_t row = (sh.n >= 0 ? (int64_t)(3 * sh.n / 4 + 1) : (int64_t)std::min(sh.w, w)) + 8;
+        work[(size_t)y0] += row;
+        work[(size_t)y1] -= row;
+        total += row * (y1 - y0);
     }
     // Small layers are not worth waking threads for.
-    want = (int)std::min<uint64_t>((uint64_t)want, 1u + total / 16384u);
+    want = (int)std::min<int64_t>(want, 1 + total / 16384);
     int n = 0, y0 = 0;
-    uint64_t acc = 0;
+    int64_t acc = 0, per_row = 0;
     for (int y = 0; y < h && n < want; y++) {
-        acc += work[(size_t)y];
+        per_row += work[(size_t)y];
+        acc += per_row;
         const bool last = y == h - 1;
-        if (last || acc * (uint64_t)want >= total * (uint64_t)(n + 1)) {
+        if (last || acc * want >= total * (n + 1)) {
             if (acc > 0 || last) {
                 out[n][0] = y0;
                 out[n][1] = y + 1;
@@ -552,9 +560,10 @@ static void draw_layer(Game* g, const ShapeLayer& L) {
         draw_shapes(g->ren, L);
         return;
     }
-    static std::vector<uint32_t> work;
+    static std::vector<int64_t> work;
     int bands[32][2];
-    const int n = cut_bands(L, rows.w, rows.h, std::min(brax_worker_count(), 32), work, bands);
+    const int threads = std::min(brax_worker_count(), 32);
+    const int n = threads > 1 ? cut_bands(L, rows.w, rows.h, threads, work, bands) : 1;
     if (n == 1)
         blend_band(L, rows, 0, rows.h);
     else if (n > 1)
