@@ -4,7 +4,7 @@
 //   Counters: wall milliseconds per frame (median, mean, min) and proc_cpu_ms,
 //   the processor time of the whole process per frame, all threads together.
 //   BM_FrameLayers: milliseconds of each layer of the base and battle frames.
-//   BM_ParticleLayer: the battle's particle layer alone.
+//   BM_ParticleLayer/k: the battle's particle layer alone, on at most k threads.
 //   BM_FrameWindow: the game's own window and the renderer it picks (needs a
 //   display, e.g. Xvfb; honours SDL_RENDER_DRIVER); the label names the
 //   renderer and the CRC-32 of the frame read back after it was presented.
@@ -129,8 +129,10 @@ void BM_FrameLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameLayers)->Arg(SCENE_BASE)->Arg(SCENE_BATTLE)->Iterations(60)->Unit(benchmark::kMillisecond);
 
-// The battle's particle layer alone, drawn again and again over one frame.
+// The battle's particle layer alone, drawn again and again over one frame,
+// on at most range(0) threads (0: as many as the pool has).
 void BM_ParticleLayer(benchmark::State& state) {
+    brax_set_worker_limit((int)state.range(0));
     std::unique_ptr<Game> g(new Game);
     {
         QuietStdout q;
@@ -153,8 +155,9 @@ void BM_ParticleLayer(benchmark::State& state) {
     }
     if (n > 0) state.counters["proc_cpu_ms"] = (process_cpu_ms() - cpu0) / (double)n;
     c.close(g.get());
+    brax_set_worker_limit(0);
 }
-BENCHMARK(BM_ParticleLayer)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleLayer)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWindow(benchmark::State& state) {
     const int scene = (int)state.range(0);
