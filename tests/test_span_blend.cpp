@@ -157,6 +157,24 @@ TEST(SpanLayers, FallbackToSdlGivesTheSameBattle) {
     }
 }
 
+void blend_none(Game* g, SDL_Texture**) { SDL_SetRenderDrawBlendMode(g->ren, SDL_BLENDMODE_NONE); }
+void blend_add(Game* g, SDL_Texture**) { SDL_SetRenderDrawBlendMode(g->ren, SDL_BLENDMODE_ADD); }
+void blend_none_clipped(Game* g, SDL_Texture** t) {
+    blend_none(g, t);
+    clip_to_window(g, t);
+}
+void blend_add_clipped(Game* g, SDL_Texture** t) {
+    blend_add(g, t);
+    clip_to_window(g, t);
+}
+
+// Another draw blend mode on the renderer is SDL's to draw: the frame is the
+// one SDL alone draws in that mode (made so by a clip rectangle).
+TEST(SpanLayers, OtherBlendModesAreDrawnBySdl) {
+    EXPECT_TRUE(battle_frame(blend_none) == battle_frame(blend_none_clipped)) << "none";
+    EXPECT_TRUE(battle_frame(blend_add) == battle_frame(blend_add_clipped)) << "add";
+}
+
 // Particles straddling every edge of the window and far outside it: the
 // blender's clipping gives what SDL's does.
 void to_the_edges(Game* g) {
