@@ -400,10 +400,15 @@ SpanColour span_colour(const SpanFormat& f, SDL_Color c) {
     return s;
 }
 
+#if defined(__GNUC__)
+#define SPAN_INLINE inline __attribute__((always_inline))
+#else
+#define SPAN_INLINE inline
+#endif
 // One pixel, every byte at once, two to a 16-bit lane: d * inva never exceeds
 // 255 * 255, where (x + 1 + (x >> 8)) >> 8 is exactly x / 255. A byte of the
 // result plus its byte of `add` stays within 255, so no lane carries over.
-static uint32_t span_pixel(uint32_t d, const SpanColour& c) {
+static SPAN_INLINE uint32_t span_pixel(uint32_t d, const SpanColour& c) {
     const uint32_t M = 0x00FF00FFu;
     uint32_t lo = (d & M) * c.inva, hi = ((d >> 8) & M) * c.inva;
     lo = ((lo + 0x00010001u + ((lo >> 8) & M)) >> 8) & M;
@@ -411,13 +416,9 @@ static uint32_t span_pixel(uint32_t d, const SpanColour& c) {
     return ((lo | (hi << 8)) + c.add) & c.keep;
 }
 
-// Four pixels at a time as sixteen bytes in 16-bit arithmetic, the same
-// formula byte by byte, which the compiler turns into vector instructions.
-#if defined(__GNUC__)
-#define SPAN_INLINE inline __attribute__((always_inline))
-#else
-#define SPAN_INLINE inline
-#endif
+// Four pixels at a time as sixteen bytes in 16-bit arithmetic, byte by byte,
+// which the compiler turns into vector instructions (the division by 255 into
+// a multiplication by its reciprocal, exact for 16-bit numbers).
 static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
     uint8_t add[16], keep[16];
     memcpy(add, c.add4, sizeof add);
@@ -428,7 +429,7 @@ static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
     for (; i + 4 <= n; i += 4, p += 16) {
         for (int k = 0; k < 16; k++) {
             const uint16_t x = (uint16_t)(p[k] * inva);
-            p[k] = (uint8_t)((((x + 1 + (x >> 8)) >> 8) + add[k]) & keep[k]);
+            p[k] = (uint8_t)(((uint16_t)(x / 255u) + add[k]) & keep[k]);
         }
     }
     for (; i < n; i++) px[i] = span_pixel(px[i], c);
