@@ -3,6 +3,7 @@
 //   video driver (the frame tests' set-up).
 //   Counters: wall milliseconds per frame (median, mean, min) and proc_cpu_ms,
 //   the processor time of the whole process per frame, all threads together.
+//   BM_BattleThreads/k: the battle's frame on at most k threads.
 //   BM_FrameLayers: milliseconds of each layer of the base and battle frames.
 //   BM_ParticleLayer/k: the battle's particle layer alone, on at most k threads.
 //   BM_FrameWindow: the game's own window and the renderer it picks (needs a
@@ -81,6 +82,33 @@ void BM_Frame(benchmark::State& state) {
     c.close(g.get());
 }
 BENCHMARK(BM_Frame)->DenseRange(0, SCENE_COUNT - 1)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// The battle's whole frame on at most range(0) threads (0: as many as the pool has).
+void BM_BattleThreads(benchmark::State& state) {
+    brax_set_worker_limit((int)state.range(0));
+    std::unique_ptr<Game> g(new Game);
+    {
+        QuietStdout q;
+        render_scene_setup(g.get(), SCENE_BATTLE);
+    }
+    SceneCanvas c;
+    if (!c.open(g.get())) {
+        state.SkipWithError("no software renderer");
+        c.close(g.get());
+        brax_set_worker_limit(0);
+        return;
+    }
+    srand(1);
+    render_frame(g.get());
+    std::vector<double> ms;
+    const double cpu0 = process_cpu_ms();
+    for (auto _ : state) ms.push_back(timed_frame(g.get()));
+    if (!ms.empty()) state.counters["proc_cpu_ms"] = (process_cpu_ms() - cpu0) / (double)ms.size();
+    report(state, ms);
+    c.close(g.get());
+    brax_set_worker_limit(0);
+}
+BENCHMARK(BM_BattleThreads)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(8)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 // Milliseconds of each layer of the frame, as render_frame draws them, with
 // the renderer's queue run at the end of each so that its cost is its own.

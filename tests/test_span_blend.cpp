@@ -207,4 +207,31 @@ TEST(SpanLayers, ShapesOverTheEdgesAreClippedAsSdlClipsThem) {
     EXPECT_TRUE(ours == sdl);
 }
 
+// A layer heavy enough to be cut into bands: fire over the whole window,
+// drawn on 1 to 7 threads, is SDL's own picture on every count.
+void fire_everywhere(Game* g) {
+    for (int i = 0; i < MAX_PARTICLES; i++) {
+        Particle& p = g->particles[i];
+        p = Particle{};
+        p.x = g->cam.x + (float)((i * 37) % 1330) - 25.0f;
+        p.y = g->cam.y + (float)((i * 53) % 770) - 25.0f;
+        p.life = 0.3f + 0.7f * (float)(i % 97) / 96.0f;
+        p.max_life = 1.0f;
+        p.r = (uint8_t)(255 - i % 60);
+        p.g = (uint8_t)(90 + i % 120);
+        p.b = (uint8_t)(i % 50);
+        p.kind = i % 7 == 0 ? PART_SMOKE : PART_FIRE;
+    }
+    g->particle_count = MAX_PARTICLES;
+}
+
+TEST(SpanLayers, HeavyLayerInBandsIsSdlsPictureOnAnyNumberOfThreads) {
+    const std::vector<uint8_t> sdl = battle_frame(clip_to_window, fire_everywhere);
+    for (int k : {1, 2, 3, 7}) {
+        brax_set_worker_limit(k);
+        EXPECT_TRUE(battle_frame(nullptr, fire_everywhere) == sdl) << k << " threads";
+    }
+    brax_set_worker_limit(0);
+}
+
 }  // namespace
