@@ -525,9 +525,10 @@ static int cut_bands(const ShapeLayer& L, int w, int h, int want, std::vector<in
         work[(size_t)y1] -= row;
         total += row * (y1 - y0);
     }
-    // A band of less than a few milliseconds' blending costs about as much in
-    // waking a thread and moving its rows between caches as it saves.
-    want = (int)std::min<int64_t>(want, 1 + total / (1 << 22));
+    // A band of less than some 4 ms of blending costs about as much in waking a
+    // thread and moving its rows between caches as it saves: the layer is cut
+    // only when one thread alone would take a large share of a frame.
+    want = (int)std::min<int64_t>(want, 1 + total / (1 << 23));
     int n = 0, y0 = 0;
     int64_t acc = 0, per_row = 0;
     for (int y = 0; y < h && n < want; y++) {
