@@ -1,5 +1,6 @@
 // Window, renderer, text and the per-frame driver of the interactive game.
 #include "brax.h"
+#include "span_blend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -504,13 +506,14 @@ static void draw_row_disc(SDL_Renderer* r, int cx, int y0, int n) {
     SDL_RenderFillRects(r, rows, disc_rows(rows, cx, y0, n, 0, n));
 }
 
-// ---- shape layers split into bands of rows ----
-// Filled rectangles and discs in drawing order. A software renderer's
-// blending is the whole cost of such a layer, so the window's rows are cut
-// into bands, each band gets its own software renderer on a surface made of
-// its rows of the same pixels, and each band draws, in the original order, the
-// shapes that touch it: every pixel sees the same blends in the same order by
-// the same code as when drawn in one piece.
+// ---- shape layers: our own span blender, in bands of rows ----
+// Filled rectangles and discs in drawing order. Blending them is the whole
+// cost of such a layer, so on a software renderer that draws the window
+// surface straight, they are blended onto the locked surface by span_blend,
+// which gives SDL's own blended fills bit for bit, with the window's rows cut
+// into bands on the worker threads; each band blends, in the original order,
+// the rows of the shapes that touch it, so every pixel sees the same blends in
+// the same order as when drawn in one piece. Anything else draws through SDL.
 struct Shape {
     SDL_Color c;
     int x, y, w, h;  // a rectangle, or with n >= 0 the disc of diameter n at (x, y + n/2)
@@ -518,6 +521,13 @@ struct Shape {
     int top() const { return y; }
     int bottom() const { return n >= 0 ? y + n + 1 : y + h; }  // one past the last row
 };
+// SDL takes a rectangle's coordinates through float before it clips them.
+static int sdl_coord(int v) {
+    if (v > -(1 << 24) && v < (1 << 24)) return v;  // exact in float
+    const float f = (float)v;
+    return f >= 2147483648.0f ? INT_MAX : (int)f;
+}
+
 struct ShapeLayer {
     std::vector<Shape> shapes;
     void clear() { shapes.clear(); }
@@ -526,7 +536,7 @@ struct ShapeLayer {
     }
     // As fill(): an empty rectangle draws nothing.
     void box(SDL_Color c, int x, int y, int w, int h) {
-        if (w > 0 && h > 0) shapes.push_back(Shape{c, x, y, w, h, -1});
+        if (w > 0 && h > 0) shapes.push_back(Shape{c, sdl_coord(x), sdl_coord(y), sdl_coord(w), sdl_coord(h), -1});
     }
 };
 
@@ -542,108 +552,225 @@ static void draw_shapes(SDL_Renderer* r, const ShapeLayer& L) {
     }
 }
 
-// The window surface the renderer draws on, when it is a software renderer
-// drawing the whole surface straight (no target texture, viewport, clip or scale).
-static SDL_Surface* band_surface(Game* g) {
+bool span_format(const SDL_PixelFormat* f, SpanFormat* out) {
+    if (!f) return false;
+    switch (f->format) {
+        case SDL_PIXELFORMAT_ARGB8888:
+        case SDL_PIXELFORMAT_RGB888:
+        case SDL_PIXELFORMAT_ABGR8888:
+        case SDL_PIXELFORMAT_BGR888:
+        case SDL_PIXELFORMAT_RGBA8888:
+        case SDL_PIXELFORMAT_RGBX8888:
+        case SDL_PIXELFORMAT_BGRA8888:
+        case SDL_PIXELFORMAT_BGRX8888: break;
+        default: return false;
+    }
+    *out = SpanFormat{{f->Rshift, f->Gshift, f->Bshift, f->Amask ? (int)f->Ashift : -1},
+                      f->Rmask | f->Gmask | f->Bmask | f->Amask};
+    return true;
+}
+
+SpanColour span_colour(const SpanFormat& f, SDL_Color c) {
+    const uint32_t a = c.a;
+    uint32_t add = ((uint32_t)c.r * a / 255u) << f.shift[0] | ((uint32_t)c.g * a / 255u) << f.shift[1] |
+                   ((uint32_t)c.b * a / 255u) << f.shift[2];
+    if (f.shift[3] >= 0) add |= a << f.shift[3];
+    SpanColour s{add, 255u - a, f.keep, {}, {}};
+    const uint32_t add4[4] = {add, add, add, add}, keep4[4] = {f.keep, f.keep, f.keep, f.keep};
+    memcpy(s.add4, add4, sizeof s.add4);
+    memcpy(s.keep4, keep4, sizeof s.keep4);
+    return s;
+}
+
+#if defined(__GNUC__)
+#define SPAN_INLINE inline __attribute__((always_inline))
+#else
+#define SPAN_INLINE inline
+#endif
+// One pixel, every byte at once, two to a 16-bit lane: d * inva never exceeds
+// 255 * 255, where (x + 1 + (x >> 8)) >> 8 is exactly x / 255. A byte of the
+// result plus its byte of `add` stays within 255, so no lane carries over.
+static SPAN_INLINE uint32_t span_pixel(uint32_t d, const SpanColour& c) {
+    const uint32_t M = 0x00FF00FFu;
+    uint32_t lo = (d & M) * c.inva, hi = ((d >> 8) & M) * c.inva;
+    lo = ((lo + 0x00010001u + ((lo >> 8) & M)) >> 8) & M;
+    hi = ((hi + 0x00010001u + ((hi >> 8) & M)) >> 8) & M;
+    return ((lo | (hi << 8)) + c.add) & c.keep;
+}
+
+// Four pixels at a time as sixteen bytes in 16-bit arithmetic, byte by byte,
+// which the compiler turns into vector instructions (the division by 255 into
+// a multiplication by its reciprocal, exact for 16-bit numbers).
+static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
+    uint8_t add[16], keep[16];
+    memcpy(add, c.add4, sizeof add);
+    memcpy(keep, c.keep4, sizeof keep);
+    const uint16_t inva = (uint16_t)c.inva;
+    uint8_t* p = (uint8_t*)px;
+    int i = 0;
+    for (; i + 4 <= n; i += 4, p += 16) {
+        for (int k = 0; k < 16; k++) {
+            const uint16_t x = (uint16_t)(p[k] * inva);
+            p[k] = (uint8_t)(((uint16_t)(x / 255u) + add[k]) & keep[k]);
+        }
+    }
+    for (; i < n; i++) px[i] = span_pixel(px[i], c);
+}
+void span_blend(uint32_t* px, int n, const SpanColour& c) { span_row(px, n, c); }
+
+// The renderer's surface, when span_blend may draw on it for SDL: a software
+// renderer drawing the window surface straight (no target texture, viewport,
+// clip or scale) in a format the blender knows, blending as SDL_BLENDMODE_BLEND,
+// and shown (SDL draws nothing into a hidden window).
+struct SpanTarget {
+    SDL_Surface* s = nullptr;
+    SpanFormat f{};
+};
+static bool span_target(Game* g, SpanTarget* t) {
     SDL_Renderer* r = g->ren;
-    if (!r || !is_software(r) || SDL_GetRenderTarget(r)) return nullptr;
-    SDL_Surface* s = g->win ? SDL_GetWindowSurface(g->win) : nullptr;
-    if (!s || !s->pixels || !s->format || s->format->BytesPerPixel < 1 || s->w < 1 || s->h < 1) return nullptr;
+    if (!r || !g->win || !is_software(r) || SDL_GetRenderTarget(r) || SDL_RenderGetWindow(r) != g->win) return false;
+    if (SDL_GetWindowFlags(g->win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetRenderDrawBlendMode(r, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return false;
+    SDL_Surface* s = SDL_GetWindowSurface(g->win);
+    if (!s || !s->pixels || s->w < 1 || s->h < 1 || s->pitch < 4 * s->w || !span_format(s->format, &t->f))
+        return false;
     SDL_Rect vp{};
     SDL_RenderGetViewport(r, &vp);
     float sx = 0.0f, sy = 0.0f;
     SDL_RenderGetScale(r, &sx, &sy);
     if (vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h || sx != 1.0f || sy != 1.0f ||
         SDL_RenderIsClipEnabled(r))
-        return nullptr;
-    return s;
+        return false;
+    t->s = s;
+    return true;
 }
 
-struct Band {
-    int y0, y1;
-    SDL_Surface* surf;
-    SDL_Renderer* ren;
+// What a locked surface gives the band threads: plain memory, no SDL.
+struct SpanRows {
+    uint8_t* px;
+    int pitch, w, h;
+    SpanFormat f;
 };
 
-// Rows [0, h) cut into at most `want` bands of about equal blending work.
-static int cut_bands(const ShapeLayer& L, int w, int h, int want, Band* out) {
-    std::vector<double> work((size_t)h, 0.0);
+// Rows [y0, y1) of the rectangle (x, y, w, h) clipped to the surface and to
+// the band's rows [b0, b1).
+static SPAN_INLINE void blend_rect(const SpanRows& t, int x, int y, int w, int h, int b0, int b1, const SpanColour& c) {
+    x = sdl_coord(x);
+    y = sdl_coord(y);
+    w = sdl_coord(w);
+    h = sdl_coord(h);
+    const long long x0 = std::max<long long>(x, 0), x1 = std::min<long long>((long long)x + w, t.w);
+    const long long y0 = std::max<long long>(y, b0), y1 = std::min<long long>((long long)y + h, b1);
+    if (x0 >= x1) return;
+    for (long long row = y0; row < y1; row++)
+        span_row((uint32_t*)(t.px + (size_t)row * (size_t)t.pitch) + x0, (int)(x1 - x0), c);
+}
+
+// The shapes that touch the band's rows [b0, b1), in order; of a disc only
+// its rows inside the band.
+static void blend_band(const ShapeLayer& L, const SpanRows& t, int b0, int b1) {
     for (const Shape& sh : L.shapes) {
-        const int y0 = std::max(sh.top(), 0), y1 = std::min(sh.bottom(), h);
-        // A row costs a call besides its pixels.
-        for (int y = y0; y < y1; y++) {
-            const int i = y - sh.y;
-            const int px = sh.n >= 0 ? 2 * (int)DISC_HALF.h[sh.n][i] + 1 : std::min(sh.w, w);
-            work[(size_t)y] += (double)px + 24.0;
+        if (sh.bottom() <= b0 || sh.top() >= b1) continue;
+        const SpanColour c = span_colour(t.f, sh.c);
+        if (sh.n >= 0 && std::abs(sh.x) < (1 << 23) && std::abs(sh.y) < (1 << 23)) {
+            // Exact in float: SDL's rows are these, clipped to the surface.
+            const int i0 = std::max({0, b0 - sh.y, -sh.y}), i1 = std::min({sh.n, b1 - 1 - sh.y, t.h - 1 - sh.y});
+            for (int i = i0; i <= i1; i++) {
+                const int h = DISC_HALF.h[sh.n][i];
+                const int x0 = std::max(sh.x - h, 0), x1 = std::min(sh.x + h + 1, t.w);
+                if (x0 < x1) span_row((uint32_t*)(t.px + (size_t)(sh.y + i) * (size_t)t.pitch) + x0, x1 - x0, c);
+            }
+        } else if (sh.n >= 0) {
+            const int i0 = std::max(0, b0 - sh.y), i1 = std::min(sh.n, b1 - 1 - sh.y);
+            for (int i = i0; i <= i1; i++) {
+                const int h = DISC_HALF.h[sh.n][i];
+                blend_rect(t, sh.x - h, sh.y + i, 2 * h + 1, 1, b0, b1, c);
+            }
+        } else {
+            blend_rect(t, sh.x, sh.y, sh.w, sh.h, b0, b1, c);
         }
     }
-    double total = 0.0;
-    for (int y = 0; y < h; y++) total += work[(size_t)y];
+}
+
+// Rows [0, h) cut into at most `want` bands of about equal blending work;
+// `work` is the caller's buffer, kept from frame to frame. A disc's rows are
+// counted at its mean width; a row costs a little besides its pixels.
+static int cut_bands(const ShapeLayer& L, int w, int h, int want, std::vector<int64_t>& work, int (*out)[2]) {
+    work.assign((size_t)h + 1, 0);
+    int64_t total = 0;
+    for (const Shape& sh : L.shapes) {
+        const int y0 = std::max(sh.top(), 0), y1 = std::min(sh.bottom(), h);
+        if (y0 >= y1) continue;
+        const int64_t row = (sh.n >= 0 ? (int64_t)(3 * sh.n / 4 + 1) : (int64_t)std::min(sh.w, w)) + 8;
+        work[(size_t)y0] += row;
+        work[(size_t)y1] -= row;
+        total += row * (y1 - y0);
+    }
+    // A band of less than some 4 ms of blending costs about as much in waking a
+    // thread and moving its rows between caches as it saves: the layer is cut
+    // only when one thread alone would take a large share of a frame.
+    want = (int)std::min<int64_t>(want, 1 + total / (1 << 23));
     int n = 0, y0 = 0;
-    double acc = 0.0;
+    int64_t acc = 0, per_row = 0;
     for (int y = 0; y < h && n < want; y++) {
-        acc += work[(size_t)y];
+        per_row += work[(size_t)y];
+        acc += per_row;
         const bool last = y == h - 1;
-        if (last || acc >= total * (double)(n + 1) / (double)want) {
-            if (acc > 0.0 || last) out[n++] = Band{y0, y + 1, nullptr, nullptr};
+        if (last || acc * want >= total * (n + 1)) {
+            if (acc > 0 || last) {
+                out[n][0] = y0;
+                out[n][1] = y + 1;
+                n++;
+            }
             y0 = y + 1;
         }
     }
-    if (n > 0) out[n - 1].y1 = h;
+    if (n > 0) out[n - 1][1] = h;
     return n;
 }
 
-// The shapes that touch the band's rows, in order, in the band's own
-// coordinates; of a disc only its rows inside the band (the others would be
-// clipped away all the same).
-static void draw_band(const ShapeLayer& L, const Band& b) {
-    SDL_Rect part[DISC_MAX + 1];
-    for (const Shape& sh : L.shapes) {
-        if (sh.bottom() <= b.y0 || sh.top() >= b.y1) continue;
-        set_color(b.ren, sh.c);
-        if (sh.n >= 0) {
-            const int i0 = std::max(0, b.y0 - sh.y), i1 = std::min(sh.n, b.y1 - 1 - sh.y);
-            SDL_RenderFillRects(b.ren, part, disc_rows(part, sh.x, sh.y - b.y0, sh.n, i0, i1));
-        } else {
-            part[0] = SDL_Rect{sh.x, sh.y - b.y0, sh.w, sh.h};
-            SDL_RenderFillRect(b.ren, &part[0]);
-        }
-    }
-    SDL_RenderFlush(b.ren);
+// The renderer's queued drawing done and the surface locked for span_blend.
+static bool span_lock(Game* g, const SpanTarget& t, SpanRows* rows) {
+    if (SDL_RenderFlush(g->ren) != 0 || SDL_LockSurface(t.s) != 0) return false;
+    *rows = SpanRows{(uint8_t*)t.s->pixels, t.s->pitch, t.s->w, t.s->h, t.f};
+    return true;
 }
 
 static void draw_layer(Game* g, const ShapeLayer& L) {
-    SDL_Renderer* r = g->ren;
     if (L.shapes.empty()) return;
-    SDL_Surface* s = band_surface(g);
-    const int threads = brax_worker_count();
-    if (!s || threads <= 1) {
-        draw_shapes(r, L);
+    SpanTarget t;
+    SpanRows rows{};
+    if (!span_target(g, &t) || !span_lock(g, t, &rows)) {
+        draw_shapes(g->ren, L);
         return;
     }
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetRenderDrawBlendMode(r, &mode);
-    Band bands[32];
-    const int n = cut_bands(L, s->w, s->h, std::min(threads, 32), bands);
-    bool ok = n > 0 && SDL_RenderFlush(r) == 0 && SDL_LockSurface(s) == 0;
-    const bool locked = ok;
-    for (int i = 0; ok && i < n; i++) {
-        Band& b = bands[i];
-        b.surf = SDL_CreateRGBSurfaceWithFormatFrom((Uint8*)s->pixels + (size_t)b.y0 * (size_t)s->pitch, s->w,
-                                                    b.y1 - b.y0, s->format->BitsPerPixel, s->pitch,
-                                                    s->format->format);
-        b.ren = b.surf ? SDL_CreateSoftwareRenderer(b.surf) : nullptr;
-        if (b.ren) ok = SDL_SetRenderDrawBlendMode(b.ren, mode) == 0;
-        else ok = false;
+    static std::vector<int64_t> work;
+    int bands[32][2];
+    const int threads = std::min(brax_worker_count(), 32);
+    const int n = threads > 1 ? cut_bands(L, rows.w, rows.h, threads, work, bands) : 1;
+    if (n == 1)
+        blend_band(L, rows, 0, rows.h);
+    else if (n > 1)
+        brax_parallel_for(n, [&](int i) { blend_band(L, rows, bands[i][0], bands[i][1]); });
+    SDL_UnlockSurface(t.s);
+}
+
+// One disc blended at once, on this thread, in the renderer's current order.
+static void blend_disc_now(Game* g, const SpanTarget& t, SDL_Color c, int cx, int y0, int n) {
+    SpanRows rows{};
+    n = brax_clampi(n, 0, DISC_MAX);
+    if (!span_lock(g, t, &rows)) {
+        set_color(g->ren, c);
+        draw_row_disc(g->ren, cx, y0, n);
+        return;
     }
-    if (ok) brax_parallel_for(n, [&](int i) { draw_band(L, bands[i]); });
-    for (int i = 0; i < n; i++) {
-        if (bands[i].ren) SDL_DestroyRenderer(bands[i].ren);
-        if (bands[i].surf) SDL_FreeSurface(bands[i].surf);
+    const SpanColour sc = span_colour(t.f, c);
+    for (int i = 0; i <= n; i++) {
+        const int h = DISC_HALF.h[n][i];
+        blend_rect(rows, cx - h, y0 + i, 2 * h + 1, 1, 0, rows.h, sc);
     }
-    if (locked) SDL_UnlockSurface(s);
-    // Anything that failed before drawing began draws in one piece instead.
-    if (!ok) draw_shapes(r, L);
+    SDL_UnlockSurface(t.s);
 }
 
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
@@ -842,6 +969,8 @@ void render_units(Game* g) {
     SDL_Renderer* r = g->ren;
     const int n = brax_clampi(g->unit_count, 0, MAX_UNITS);
     static SDL_Point ring_pts[61 * 61];
+    SpanTarget shadow_target;
+    const bool shadows_direct = span_target(g, &shadow_target);
     for (int i = 0; i < n; i++) {
         const Unit& u = g->units[i];
         if (!unit_shown(g, u)) continue;
@@ -849,7 +978,10 @@ void render_units(Game* g) {
         const int sx = scr_x(g, u.x);
         int sy = scr_y(g, u.y);
         SDL_SetRenderDrawColor(r, 55, 48, 28, 200);
-        draw_row_disc(r, sx + 2, sy - q - 1, 2 * q + 8);
+        if (shadows_direct)
+            blend_disc_now(g, shadow_target, SDL_Color{55, 48, 28, 200}, sx + 2, sy - q - 1, 2 * q + 8);
+        else
+            draw_row_disc(r, sx + 2, sy - q - 1, 2 * q + 8);
         float b = 0.0f;
         if (u.type == UT_INFANTRY || u.type == UT_MUTANT) {
             b = sinf(u.anim) * 2.5f;
