@@ -1,6 +1,5 @@
 // Window, renderer, text and the per-frame driver of the interactive game.
 #include "brax.h"
-#include "span_blend.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "render_scenes.h"
-#include "span_blend.h"
 
 namespace {
 
