@@ -799,15 +799,16 @@ void brax_set_worker_limit(int n);
 // Registers per-thread scratch that parts use, during static initialisation:
 // get() makes sure the calling thread has its block (keeping one it has) and
 // returns false when it cannot be had. Every pool thread calls it when it
-// starts and is not used without it; the caller of brax_parallel_for calls it
-// before its parts run.
+// starts and is not used without it; other threads get theirs when needed.
 void brax_worker_scratch(bool (*get)());
+// A zeroed scratch block for get() (free() releases it), or null.
+void* brax_scratch_alloc(size_t bytes);
 // One line on stderr and status 1, for memory that has really run out: a
 // different answer would change the match.
 [[noreturn]] void brax_out_of_memory(const char* what);
 // Test hook: joins the pool's threads, so that the next call starts them
 // afresh; of those, the ones numbered scratch_fails_from and up (none when
-// negative) find their scratch missing, as where memory runs out.
+// negative) get null from brax_scratch_alloc, as where memory runs out.
 void brax_workers_restart(int scratch_fails_from);
 template <class F>
 void brax_parallel_for(int n, F&& f) {

@@ -531,7 +531,7 @@ struct AStarFree {
 thread_local std::unique_ptr<AStar, AStarFree> t_astar;
 
 bool astar_scratch() {
-    if (!t_astar) t_astar.reset((AStar*)calloc(1, sizeof(AStar)));
+    if (!t_astar) t_astar.reset((AStar*)brax_scratch_alloc(sizeof(AStar)));
     return t_astar != nullptr;
 }
 

@@ -17,9 +17,11 @@
 //   thread that cannot start, or cannot get its scratch, is not used: its
 //   parts go to the other threads and the caller, and no further thread is
 //   tried. The outcome is the same on any number of threads.
-// - The caller's own scratch is made sure of before any part runs; when it
-//   cannot be had, memory has really run out: brax_out_of_memory prints one
-//   line and ends the program with status 1.
+// - The caller gets its scratch when it first needs it, as any thread
+//   outside the pool does; a module that cannot have it calls
+//   brax_out_of_memory, which prints one line and ends the program with
+//   status 1: memory has really run out, and a different answer would change
+//   the match.
 // - A part that throws: parts not yet begun are skipped, the ones running
 //   finish, and then the first exception is rethrown to the caller of
 //   brax_parallel_for. The pool stays usable.
@@ -70,6 +72,10 @@ struct PoolJob {
 };
 
 thread_local bool t_in_pool_part = false;
+thread_local int t_pool_thread = -1;  // this pool thread's number, -1 elsewhere
+
+// The test hook's pool threads from this number on get no scratch (-1: all do).
+std::atomic<int> g_scratch_fails_from{-1};
 
 class WorkerPool {
 public:
@@ -93,15 +99,13 @@ public:
         job_ = nullptr;
     }
 
-    // Joins every thread; the next call starts afresh. Threads numbered
-    // fail_from and up (none when negative) then report their scratch missing.
-    void restart(int fail_from) {
+    // Joins every thread; the next call starts afresh.
+    void restart() {
         std::lock_guard<std::mutex> call(call_);
         stop_all();
         std::lock_guard<std::mutex> lk(m_);
         stop_ = false;
         cannot_grow_ = false;
-        fail_from_ = fail_from;
     }
 
 private:
@@ -157,8 +161,8 @@ private:
     }
 
     void loop(int k) {
-        // The test hook's failure stands for a getter that found no memory.
-        const bool ok = !(fail_from_ >= 0 && k >= fail_from_) && get_scratch();
+        t_pool_thread = k;
+        const bool ok = get_scratch();
         std::unique_lock<std::mutex> lk(m_);
         report_ = ok ? 1 : -1;
         idle_.notify_all();
@@ -188,7 +192,6 @@ private:
     int wanted_ = 0;
     int inside_ = 0;
     int report_ = 0;  // the newest thread: 1 ready, -1 without its scratch
-    int fail_from_ = -1;
     bool stop_ = false;
     bool cannot_grow_ = false;
 };
@@ -240,11 +243,19 @@ void brax_out_of_memory(const char* what) {
     _exit(1);
 }
 
-void brax_workers_restart(int scratch_fails_from) { the_pool()->restart(scratch_fails_from); }
+void* brax_scratch_alloc(size_t bytes) {
+    const int from = g_scratch_fails_from.load();
+    if (from >= 0 && t_pool_thread >= from) return nullptr;
+    return calloc(1, bytes);
+}
+
+void brax_workers_restart(int scratch_fails_from) {
+    g_scratch_fails_from.store(scratch_fails_from < 0 ? -1 : scratch_fails_from);
+    the_pool()->restart();
+}
 
 void brax_parallel_for(int n, void (*job)(void* ctx, int i), void* ctx) {
     if (n <= 0 || !job) return;
-    if (!t_in_pool_part && !get_scratch()) brax_out_of_memory("scratch of the calling thread");
     const int threads = brax_worker_count();
     if (n == 1 || threads <= 1 || t_in_pool_part) {
         for (int i = 0; i < n; i++) job(ctx, i);
