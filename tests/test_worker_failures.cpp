@@ -32,13 +32,16 @@ namespace {
 
 // A block of this test's own, got the way modules get theirs, so that every
 // part can see whether its thread has it.
-thread_local void* t_block = nullptr;
+struct FreeBlock {
+    void operator()(void* p) const { free(p); }
+};
+thread_local std::unique_ptr<void, FreeBlock> t_block;
 std::atomic<int> g_blocks_on_pool_threads{0};
 const std::thread::id g_main_thread = std::this_thread::get_id();
 
 bool test_block() {
     if (!t_block) {
-        t_block = brax_scratch_alloc(64);
+        t_block.reset(brax_scratch_alloc(64));
         if (t_block && std::this_thread::get_id() != g_main_thread) g_blocks_on_pool_threads.fetch_add(1);
     }
     return t_block != nullptr;
@@ -288,7 +291,7 @@ std::string slurp(const std::string& path) {
 }
 
 // The program's headless mission 9 under an address-space limit (0: none).
-LimitedRun run_limited(rlim_t bytes) {
+[[maybe_unused]] LimitedRun run_limited(rlim_t bytes) {
     LimitedRun r;
     char dir[] = "/tmp/brax_worker_limit_XXXXXX";
     if (!mkdtemp(dir)) {
