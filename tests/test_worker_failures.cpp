@@ -130,8 +130,11 @@ TEST_F(WorkerScratch, GroupOrdersComeOutAsInOrderWhateverTheThreadsGet) {
     brax_set_worker_limit(0);
     for (int k : {0, 1, 3}) {
         brax_workers_restart(k);
+        g_blocks_on_pool_threads.store(0);
         GamePtr g = new_match(0, 0);
         order_army(g.get());
+        // The orders did start the threads that could have their scratch.
+        EXPECT_EQ(g_blocks_on_pool_threads.load(), std::min(k, brax_worker_count() - 1));
         ASSERT_EQ(g->unit_count, serial->unit_count);
         int paths = 0;
         for (int i = 0; i < g->unit_count; i++) {
