@@ -783,11 +783,15 @@ void engine_check_win(Game* g);
 int engine_menu_row_after_win(int mission, int unlocked);
 void print_stats(Game* g);
 
+// ---------------------------------------------------------------- worker pool
+
 // Worker threads for work whose parts are independent: runs job(ctx, i) once
 // for every i in [0, n), spread over the calling thread and up to
 // brax_worker_count() - 1 pool threads, and returns when every part is done.
 // A part must not call it again (a nested call runs its parts in order on the
-// caller). With one usable core everything runs in order on the caller.
+// caller). With one usable core everything runs in order on the caller. The
+// first exception a part throws is rethrown here once all parts have stopped;
+// parts not yet begun by then are skipped.
 void brax_parallel_for(int n, void (*job)(void* ctx, int i), void* ctx);
 // Threads brax_parallel_for may use, the caller included (at least 1): the
 // cores this process may run on, capped at 16 and at the limit below.
@@ -795,6 +799,20 @@ int brax_worker_count();
 // Caps the threads brax_parallel_for uses (0 = no cap); for tests that compare
 // a threaded run with one in order.
 void brax_set_worker_limit(int n);
+// Registers per-thread scratch that parts use, during static initialisation:
+// get() makes sure the calling thread has its block (keeping one it has) and
+// returns false when it cannot be had. Every pool thread calls it when it
+// starts and is not used without it; other threads get theirs when needed.
+void brax_worker_scratch(bool (*get)());
+// A zeroed scratch block for get() (free() releases it), or null.
+void* brax_scratch_alloc(size_t bytes);
+// One line on stderr and status 1, for memory that has really run out: a
+// different answer would change the match.
+[[noreturn]] void brax_out_of_memory(const char* what);
+// Test hook: joins the pool's threads, so that the next call starts them
+// afresh; of those, the ones numbered scratch_fails_from and up (none when
+// negative) get null from brax_scratch_alloc, as where memory runs out.
+void brax_workers_restart(int scratch_fails_from);
 template <class F>
 void brax_parallel_for(int n, F&& f) {
     using Fn = std::remove_reference_t<F>;

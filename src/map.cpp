@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 const int NX[8] = {1, -1, 0, 0, 1, 1, -1, -1};
@@ -302,7 +303,7 @@ struct BldSight {
     std::vector<uint8_t> mask;
 };
 
-const std::vector<uint8_t>& bld_sight(Game* g, Faction f) {
+const std::vector<uint8_t>& bld_sight_of(Game* g, Faction f) {
     thread_local BldSight c;
     thread_local std::vector<int64_t> key;
     const GameMap* m = &g->map;
@@ -328,6 +329,15 @@ const std::vector<uint8_t>& bld_sight(Game* g, Faction f) {
         for_disc_rows(m->w, m->h, key[k], key[k + 1], key[k + 2],
                       [&](int ty, int x0, int x1) { memset(mask + (size_t)ty * w + x0, 1, (size_t)(x1 - x0 + 1)); });
     return c.mask;
+}
+
+// The cache grows with the buildings; a fog without it would differ.
+const std::vector<uint8_t>& bld_sight(Game* g, Faction f) {
+    try {
+        return bld_sight_of(g, f);
+    } catch (const std::bad_alloc&) {
+        brax_out_of_memory("fog of the buildings");
+    }
 }
 
 }  // namespace
@@ -520,6 +530,14 @@ struct AStarFree {
 // One block per thread, so that searches on worker threads do not share it.
 thread_local std::unique_ptr<AStar, AStarFree> t_astar;
 
+bool astar_scratch() {
+    if (!t_astar) t_astar.reset((AStar*)brax_scratch_alloc(sizeof(AStar)));
+    return t_astar != nullptr;
+}
+
+// Pool threads get theirs when they start, so a search never lacks it there.
+[[maybe_unused]] const bool g_astar_registered = (brax_worker_scratch(astar_scratch), true);
+
 int estimate(int x, int y, int gx, int gy) {
     int dx = std::abs(x - gx), dy = std::abs(y - gy);
     int mn = dx < dy ? dx : dy;
@@ -602,10 +620,8 @@ int path_find(GameMap* m, int sx, int sy, int gx, int gy, Path* out) {
         gy = by;
     }
 
-    if (!t_astar) {
-        t_astar.reset((AStar*)calloc(1, sizeof(AStar)));
-        if (!t_astar) return 0;
-    }
+    // Answering "no path" instead would change the match.
+    if (!astar_scratch()) brax_out_of_memory("path search block");
     AStar* a = t_astar.get();
     a->gen += 2;
     if (a->gen == 0) {

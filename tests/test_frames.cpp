@@ -63,7 +63,7 @@ TEST(FrameThreads, BattleIsTheSameOnAnyNumberOfThreads) {
     for (int k : {1, 2, 3, 7}) {
         brax_set_worker_limit(k);
         if (k > 1) {
-            EXPECT_GT(pool_threads_taking_part(), 1) << "a limit of " << k << " leaves every part to the caller";
+            EXPECT_GT(threads_of_call(brax_worker_count(), 2).size(), 1u) << "a limit of " << k << " leaves every part to the caller";
         }
         EXPECT_EQ(scene_crc(SCENE_BATTLE), REFS[SCENE_BATTLE].crc) << k << " threads";
     }

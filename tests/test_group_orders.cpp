@@ -62,7 +62,7 @@ void expect_same_both_ways(Order order, int min_paths) {
     brax_set_worker_limit(1);
     order(serial.get());
     brax_set_worker_limit(0);
-    ASSERT_GT(pool_threads_taking_part(), 1) << "the pool leaves every part to the caller";
+    ASSERT_GT(threads_of_call(brax_worker_count(), 2).size(), 1u) << "the pool leaves every part to the caller";
     order(threaded.get());
     EXPECT_EQ(first_difference(serial.get(), threaded.get()), -1);
     int paths = 0;

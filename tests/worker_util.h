@@ -1,33 +1,42 @@
-// How many threads the worker pool really puts to work.
+// Which threads ran the parts of a worker-pool call.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
-#include <set>
 #include <thread>
+#include <vector>
 
 #include "brax.h"
 
-// Threads that take part in one brax_parallel_for of as many parts as there
-// are workers. Each part waits (two seconds at most, over all parts) for a
-// second thread to join, so that a caller quick enough to run every part
-// itself does not hide the pool's threads. 1 when the pool leaves all to the caller.
-inline int pool_threads_taking_part() {
+// The distinct threads that ran the parts of one call. Each part waits (up
+// to `patience`, once) until `want` threads have joined in, so that a
+// caller quick enough to take every part itself cannot hide a pool that runs
+// none.
+inline std::vector<std::thread::id> threads_of_call(int n, size_t want,
+                                                     std::chrono::milliseconds patience = std::chrono::seconds(5)) {
     std::mutex m;
-    std::set<std::thread::id> seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    brax_parallel_for(brax_worker_count(), [&](int) {
+    std::vector<std::thread::id> ids;
+    std::atomic<bool> gave_up{false};
+    brax_parallel_for(n, [&](int) {
+        const auto until = std::chrono::steady_clock::now() + patience;
         {
             std::lock_guard<std::mutex> lk(m);
-            seen.insert(std::this_thread::get_id());
+            if (std::find(ids.begin(), ids.end(), std::this_thread::get_id()) == ids.end())
+                ids.push_back(std::this_thread::get_id());
         }
-        while (std::chrono::steady_clock::now() < deadline) {
+        for (;;) {
             {
                 std::lock_guard<std::mutex> lk(m);
-                if (seen.size() > 1) return;
+                if (ids.size() >= want) return;
             }
-            std::this_thread::yield();
+            if (gave_up.load() || std::chrono::steady_clock::now() > until) {
+                gave_up.store(true);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    return (int)seen.size();
+    return ids;
 }
