@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // An OpenGL renderer whose driver draws on the processor (Mesa's llvmpipe or
@@ -58,16 +60,126 @@ int render_init(Game* g) {
     return 1;
 }
 
+// ---- what is kept of earlier frames ----
+// Images an earlier frame made that a later one draws again, each exactly what
+// the renderer would have made afresh: rendered text, and unit sprites turned
+// by SDL's software renderer. They belong to one renderer and one sprite set.
+struct TurnKey {
+    const SDL_Texture* tex;
+    int w, h;
+    uint64_t angle;  // the bits of the angle in degrees
+    bool operator==(const TurnKey&) const = default;
+};
+struct TurnKeyHash {
+    size_t operator()(const TurnKey& k) const {
+        uint64_t v = (uint64_t)(uintptr_t)k.tex * 0x9E3779B97F4A7C15ull;
+        v ^= k.angle + 0x632BE59BD9B4E019ull + (v << 6) + (v >> 2);
+        v ^= (uint64_t)(uint32_t)k.w * 0x85EBCA77u + (uint64_t)(uint32_t)k.h;
+        return (size_t)(v ^ (v >> 29));
+    }
+};
+// A turned sprite: drawn at the destination's corner plus (dx, dy); no
+// texture when it covers no pixel; `direct` when it must be turned afresh.
+struct TurnedImage {
+    SDL_Texture* tex;
+    int dx, dy, w, h;
+    bool direct;
+};
+struct TextImage {
+    SDL_Texture* tex;
+    int w, h;
+    uint64_t used;
+};
+
+struct RenderCache {
+    SDL_Renderer* ren = nullptr;
+    // Turned sprites, made on the second request for the same one.
+    std::unordered_map<TurnKey, TurnedImage, TurnKeyHash> turned;
+    std::unordered_map<TurnKey, char, TurnKeyHash> asked;
+    // Where the software renderer turns each pixel of a sprite-sized texture:
+    // a texture whose texels hold their own coordinates, turned on a scratch surface.
+    SDL_Surface* scratch = nullptr;
+    SDL_Renderer* scratch_ren = nullptr;
+    SDL_Texture* coords = nullptr;
+    std::vector<uint32_t> texels[UT_COUNT][4];  // ARGB of each unit sprite, painted again
+    std::unordered_map<std::string, TextImage> text;
+    uint64_t text_clock = 0;
+
+    void drop_turned() {
+        for (auto& kv : turned)
+            if (kv.second.tex) SDL_DestroyTexture(kv.second.tex);
+        turned.clear();
+        asked.clear();
+    }
+    ~RenderCache() {
+        drop_turned();
+        for (auto& kv : text) SDL_DestroyTexture(kv.second.tex);
+        if (coords) SDL_DestroyTexture(coords);
+        if (scratch_ren) SDL_DestroyRenderer(scratch_ren);
+        if (scratch) SDL_FreeSurface(scratch);
+    }
+};
+
+static RenderCache* render_cache(Sprites* s, SDL_Renderer* r) {
+    if (!s || !r) return nullptr;
+    if (!s->cache) {
+        s->cache = new RenderCache;
+        s->cache->ren = r;
+    }
+    return s->cache->ren == r ? s->cache : nullptr;
+}
+
+void render_cache_free(Sprites* s) {
+    if (!s) return;
+    delete s->cache;
+    s->cache = nullptr;
+}
+
+// Text textures kept; past this many, those not drawn lately go.
+static const size_t TEXT_CACHE_MAX = 256;
+
 void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c) {
-    (void)s;
     if (!f || !txt || !txt[0] || !r) return;
+    // Only the sprite set's own fonts: another font could later sit at the same address.
+    RenderCache* rc = s && (f == s->font_small || f == s->font_med || f == s->font_big) ? render_cache(s, r) : nullptr;
+    std::string key;
+    if (rc) {
+        key.reserve(strlen(txt) + sizeof f + 4);
+        key.append((const char*)&f, sizeof f);
+        key.append((const char*)&c, 4);
+        key.append(txt);
+        const auto it = rc->text.find(key);
+        if (it != rc->text.end()) {
+            it->second.used = ++rc->text_clock;
+            const SDL_Rect dst = {x, y, it->second.w, it->second.h};
+            SDL_RenderCopy(r, it->second.tex, nullptr, &dst);
+            return;
+        }
+    }
     SDL_Surface* surf = TTF_RenderText_Blended(f, txt, c);
     if (!surf) return;
     SDL_Texture* tex = SDL_CreateTextureFromSurface(r, surf);
     if (tex) {
         SDL_Rect dst = {x, y, surf->w, surf->h};
         SDL_RenderCopy(r, tex, nullptr, &dst);
-        SDL_DestroyTexture(tex);
+        if (rc) {
+            if (rc->text.size() >= TEXT_CACHE_MAX) {
+                const uint64_t old = rc->text_clock - TEXT_CACHE_MAX / 2;
+                for (auto it = rc->text.begin(); it != rc->text.end();) {
+                    if (it->second.used <= old) {
+                        SDL_DestroyTexture(it->second.tex);
+                        it = rc->text.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+            if (rc->text.size() < TEXT_CACHE_MAX) {
+                rc->text.emplace(std::move(key), TextImage{tex, surf->w, surf->h, ++rc->text_clock});
+                tex = nullptr;
+            }
+        }
+        if (tex) SDL_DestroyTexture(tex);
     }
     SDL_FreeSurface(surf);
 }
