@@ -861,6 +861,9 @@ void audio_music_tick(float dt);
 int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int cap);
 void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c);
 void render_cache_free(Sprites* s);
+// A unit sprite drawn as SDL_RenderCopyEx(r, s->unit[type][faction], nullptr, dst, angle, nullptr,
+// SDL_FLIP_NONE) draws it; true when it came from an image kept of an earlier such call.
+bool render_unit_sprite(Sprites* s, SDL_Renderer* r, int type, int faction, const SDL_Rect* dst, double angle);
 // SDL's software renderer shows a frame without waiting for the display, so
 // the main loop waits after each frame until the next refresh is due (60 a
 // second when the display does not say); other renderers wait in their present.

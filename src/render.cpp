@@ -768,10 +768,176 @@ static int ring_extra(int type) {
     }
 }
 
+// ---- turned unit sprites ----
+// SDL's software renderer turns a texture by copying it, scaled to the
+// destination's size, into a new surface, turning that with nearest-texel
+// sampling into another whose uncovered pixels are transparent, and blending
+// the result in with the texture's blend mode and modulation. With nearest
+// sampling the turned image is a rearrangement of the texels, the same at
+// every position: it is found once by turning a texture of texel coordinates
+// the same way, and then drawn as a plain copy of the rearranged texels.
+static bool turns_kept(SDL_Renderer* r) {
+    if (!is_software(r)) return false;
+    float sx = 0.0f, sy = 0.0f;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    return sx == 1.0f && sy == 1.0f && vp.x == 0 && vp.y == 0;
+}
+
+// A texture drawn as it was painted: blended, unmodulated, nearest texel.
+static bool plain_blended(SDL_Texture* t) {
+    SDL_BlendMode bm = SDL_BLENDMODE_NONE;
+    Uint8 a = 0, cr = 0, cg = 0, cb = 0;
+    SDL_ScaleMode sm = SDL_ScaleModeLinear;
+    return SDL_GetTextureBlendMode(t, &bm) == 0 && bm == SDL_BLENDMODE_BLEND && SDL_GetTextureAlphaMod(t, &a) == 0 &&
+           a == 255 && SDL_GetTextureColorMod(t, &cr, &cg, &cb) == 0 && (cr & cg & cb) == 255 &&
+           SDL_GetTextureScaleMode(t, &sm) == 0 && sm == SDL_ScaleModeNearest;
+}
+
+static const int SPRITE_PX = 30;    // unit sprites are painted 30 x 30
+static const int SCRATCH_PX = 256;  // room for a turned image of up to 64 x 64 at SCRATCH_AT
+static const int SCRATCH_AT = 96;
+static const size_t TURNED_MAX = 512;
+
+// The image SDL's software renderer would blend in for the unit sprite `tex`
+// of (type, faction) copied to a w x h destination turned by `angle` degrees.
+static TurnedImage make_turned(RenderCache* rc, SDL_Renderer* r, SDL_Texture* tex, int type, int faction, int w, int h,
+                               double angle) {
+    TurnedImage out{nullptr, 0, 0, 0, 0, true};
+    Uint32 format = 0;
+    int access = 0, tw = 0, th = 0;
+    if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || tw != SPRITE_PX || th != SPRITE_PX) return out;
+    if (SDL_BITSPERPIXEL(format) != 32 || !SDL_ISPIXELFORMAT_ALPHA(format) || w < 1 || h < 1 || w > 64 || h > 64)
+        return out;
+    if (type < 1 || type >= UT_COUNT || faction < 0 || faction > 3) return out;
+    if (!rc->scratch) {
+        rc->scratch = SDL_CreateRGBSurfaceWithFormat(0, SCRATCH_PX, SCRATCH_PX, 32, SDL_PIXELFORMAT_ARGB8888);
+        rc->scratch_ren = rc->scratch ? SDL_CreateSoftwareRenderer(rc->scratch) : nullptr;
+    }
+    if (!rc->scratch_ren) return out;
+    Uint32 cfmt = 0;
+    if (rc->coords && (SDL_QueryTexture(rc->coords, &cfmt, nullptr, nullptr, nullptr) != 0 || cfmt != format)) {
+        SDL_DestroyTexture(rc->coords);
+        rc->coords = nullptr;
+    }
+    if (!rc->coords) {
+        SDL_PixelFormat* pf = SDL_AllocFormat(format);
+        rc->coords = pf ? SDL_CreateTexture(rc->scratch_ren, format, SDL_TEXTUREACCESS_STATIC, SPRITE_PX, SPRITE_PX)
+                        : nullptr;
+        if (rc->coords) {
+            uint32_t cells[SPRITE_PX * SPRITE_PX];
+            for (int y = 0; y < SPRITE_PX; y++)
+                for (int x = 0; x < SPRITE_PX; x++)
+                    cells[y * SPRITE_PX + x] = SDL_MapRGBA(pf, (Uint8)x, (Uint8)y, 1, 255);
+            if (SDL_UpdateTexture(rc->coords, nullptr, cells, SPRITE_PX * 4) != 0 ||
+                SDL_SetTextureBlendMode(rc->coords, SDL_BLENDMODE_BLEND) != 0 ||
+                SDL_SetTextureScaleMode(rc->coords, SDL_ScaleModeNearest) != 0) {
+                SDL_DestroyTexture(rc->coords);
+                rc->coords = nullptr;
+            }
+        }
+        if (pf) SDL_FreeFormat(pf);
+        if (!rc->coords) return out;
+    }
+    std::vector<uint32_t>& texels = rc->texels[type][faction];
+    if (texels.empty()) {
+        std::vector<uint8_t> rgba((size_t)SPRITE_PX * SPRITE_PX * 4, 0);
+        Canvas c{rgba.data(), SPRITE_PX, SPRITE_PX, SPRITE_PX * 4};
+        sprites_paint_unit(&c, (UnitType)type, (Faction)faction);
+        texels.resize((size_t)SPRITE_PX * SPRITE_PX);
+        for (size_t i = 0; i < texels.size(); i++) {
+            const uint8_t* p = &rgba[4 * i];
+            texels[i] = (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+        }
+    }
+    SDL_FillRect(rc->scratch, nullptr, 0);
+    const SDL_Rect at = {SCRATCH_AT, SCRATCH_AT, w, h};
+    if (SDL_RenderCopyEx(rc->scratch_ren, rc->coords, nullptr, &at, angle, nullptr, SDL_FLIP_NONE) != 0 ||
+        SDL_RenderFlush(rc->scratch_ren) != 0)
+        return out;
+    if (SDL_MUSTLOCK(rc->scratch) && SDL_LockSurface(rc->scratch) != 0) return out;
+    const uint8_t* base = (const uint8_t*)rc->scratch->pixels;
+    const int pitch = rc->scratch->pitch;
+    const auto cell = [&](int x, int y) { return ((const uint32_t*)(base + (size_t)y * (size_t)pitch))[x]; };
+    int x0 = SCRATCH_PX, y0 = SCRATCH_PX, x1 = -1, y1 = -1;
+    bool sane = true;
+    for (int y = 0; y < SCRATCH_PX; y++)
+        for (int x = 0; x < SCRATCH_PX; x++) {
+            const uint32_t v = cell(x, y);
+            if (!(v >> 24)) continue;
+            sane = sane && (v >> 24) == 255 && (v & 255) == 1 && ((v >> 16) & 255) < SPRITE_PX &&
+                   ((v >> 8) & 255) < SPRITE_PX;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    // Anything the scratch surface could have clipped is turned afresh each time.
+    sane = sane && (x1 < 0 || (x0 > 0 && y0 > 0 && x1 < SCRATCH_PX - 1 && y1 < SCRATCH_PX - 1));
+    std::vector<uint32_t> img;
+    if (sane && x1 >= 0) {
+        const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
+        img.resize((size_t)iw * (size_t)ih);
+        for (int y = 0; y < ih; y++)
+            for (int x = 0; x < iw; x++) {
+                const uint32_t v = cell(x0 + x, y0 + y);
+                img[(size_t)y * iw + x] = (v >> 24) ? texels[((v >> 8) & 255) * SPRITE_PX + ((v >> 16) & 255)] : 0u;
+            }
+    }
+    if (SDL_MUSTLOCK(rc->scratch)) SDL_UnlockSurface(rc->scratch);
+    if (!sane) return out;
+    if (x1 < 0) return TurnedImage{nullptr, 0, 0, 0, 0, false};  // covers nothing
+    const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, iw, ih);
+    if (!t) return out;
+    if (SDL_UpdateTexture(t, nullptr, img.data(), iw * 4) != 0 || SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND) != 0) {
+        SDL_DestroyTexture(t);
+        return out;
+    }
+    return TurnedImage{t, x0 - SCRATCH_AT, y0 - SCRATCH_AT, iw, ih, false};
+}
+
+// SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE) for a
+// unit sprite from a kept image; false when the caller must make that call.
+static bool copy_turned(RenderCache* rc, SDL_Renderer* r, SDL_Texture* tex, int type, int faction, const SDL_Rect& dst,
+                        double angle) {
+    // A whole number of turns SDL draws as a plain scaled copy, which a kept
+    // image would not repeat byte for byte (it leaves the padding byte of an
+    // RGB888 surface alone); and far-out angles are left to SDL as they come.
+    if (!rc || !tex || !(std::fabs(angle) < 1.0e9) || std::trunc(angle / 360.0) == angle / 360.0) return false;
+    if (!plain_blended(tex)) return false;
+    uint64_t bits = 0;
+    memcpy(&bits, &angle, sizeof bits);
+    const TurnKey key{tex, dst.w, dst.h, bits};
+    auto it = rc->turned.find(key);
+    if (it == rc->turned.end()) {
+        // A heading seen once (a unit turning) is turned afresh; seen again, it is kept.
+        if (rc->asked.size() >= 4 * TURNED_MAX) rc->asked.clear();
+        if (rc->asked.emplace(key, 1).second) return false;
+        if (rc->turned.size() >= TURNED_MAX) rc->drop_turned();
+        it = rc->turned.emplace(key, make_turned(rc, r, tex, type, faction, dst.w, dst.h, angle)).first;
+    }
+    const TurnedImage& im = it->second;
+    if (im.direct) return false;
+    if (im.tex) {
+        const SDL_Rect d = {dst.x + im.dx, dst.y + im.dy, im.w, im.h};
+        SDL_RenderCopy(r, im.tex, nullptr, &d);
+    }
+    return true;
+}
+
+bool render_unit_sprite(Sprites* s, SDL_Renderer* r, int type, int faction, const SDL_Rect* dst, double angle) {
+    if (!s || !r || !dst || type < 0 || type >= UT_COUNT || faction < 0 || faction > 3) return false;
+    SDL_Texture* tex = s->unit[type][faction];
+    RenderCache* rc = turns_kept(r) ? render_cache(s, r) : nullptr;
+    if (copy_turned(rc, r, tex, type, faction, *dst, angle)) return true;
+    SDL_RenderCopyEx(r, tex, nullptr, dst, angle, nullptr, SDL_FLIP_NONE);
+    return false;
+}
+
 void render_units(Game* g) {
     SDL_Renderer* r = g->ren;
     const int n = brax_clampi(g->unit_count, 0, MAX_UNITS);
     static SDL_Point ring_pts[61 * 61];
+    RenderCache* rc = turns_kept(r) ? render_cache(&g->spr, r) : nullptr;
     for (int i = 0; i < n; i++) {
         const Unit& u = g->units[i];
         if (!unit_shown(g, u)) continue;
@@ -789,7 +955,9 @@ void render_units(Game* g) {
         if (tex) SDL_SetTextureAlphaMod(tex, 255);
         const SDL_Rect dst = {trunc_px(u.x - (float)(S / 2) - g->cam.x), trunc_px(u.y + b - (float)(S / 2) - g->cam.y), S,
                               S};
-        SDL_RenderCopyEx(r, tex, nullptr, &dst, (double)(u.heading * 180.0f / 3.14159f), nullptr, SDL_FLIP_NONE);
+        const double angle = (double)(u.heading * 180.0f / 3.14159f);
+        if (!copy_turned(rc, r, tex, u.type, u.faction, dst, angle))
+            SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
         if (tex) SDL_SetTextureAlphaMod(tex, 255);
         if (const WheelSet* ws = wheels_of(u.type)) {
             const float k = (float)S / 30.0f, sn = sinf(u.heading), cs = cosf(u.heading);
