@@ -104,6 +104,9 @@ struct RenderCache {
     std::vector<uint32_t> texels[UT_COUNT][4];  // ARGB of each unit sprite, painted again
     std::unordered_map<std::string, TextImage> text;
     uint64_t text_clock = 0;
+    // The window surface's bytes after the clear and the terrain layer, and
+    // everything they depend on; the key of the last such ground drawn.
+    std::vector<uint8_t> ground, ground_key, ground_last;
 
     void drop_turned() {
         for (auto& kv : turned)
@@ -604,6 +607,98 @@ void render_world(Game* g) {
         const int y = scr_y(g, (float)(32 * ty));
         SDL_RenderDrawLine(r, gx0, y, gx1, y);
     }
+}
+
+// ---- the ground: the clear and the terrain layer, kept while nothing under them changes ----
+// The window surface the renderer draws, when it is a software renderer drawing
+// it straight (no target texture, viewport, clip or scale).
+static SDL_Surface* ground_surface(Game* g) {
+    SDL_Renderer* r = g->ren;
+    if (!r || !g->win || !is_software(r) || SDL_GetRenderTarget(r)) return nullptr;
+    SDL_Surface* s = SDL_GetWindowSurface(g->win);
+    if (!s || !s->pixels || !s->format || s->w < 1 || s->h < 1 || s->pitch < 1) return nullptr;
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    float sx = 0.0f, sy = 0.0f;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h || sx != 1.0f || sy != 1.0f ||
+        SDL_RenderIsClipEnabled(r))
+        return nullptr;
+    return s;
+}
+
+template <typename T>
+static void key_put(std::vector<uint8_t>* k, const T& v) {
+    const uint8_t* p = (const uint8_t*)&v;
+    k->insert(k->end(), p, p + sizeof v);
+}
+
+// Everything the cleared surface with render_world's drawing on it depends on.
+static void ground_key(Game* g, SDL_Surface* s, std::vector<uint8_t>* k) {
+    k->clear();
+    key_put(k, s);
+    key_put(k, s->pixels);
+    key_put(k, s->format->format);
+    key_put(k, s->w);
+    key_put(k, s->h);
+    key_put(k, s->pitch);
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(g->ren, &mode);
+    key_put(k, mode);
+    for (SDL_Texture* t : g->spr.terrain) {
+        SDL_BlendMode bm = SDL_BLENDMODE_NONE;
+        Uint8 m[4] = {0, 0, 0, 0};
+        if (t) {
+            SDL_GetTextureBlendMode(t, &bm);
+            SDL_GetTextureAlphaMod(t, &m[0]);
+            SDL_GetTextureColorMod(t, &m[1], &m[2], &m[3]);
+        }
+        key_put(k, t);
+        key_put(k, bm);
+        key_put(k, m);
+    }
+    key_put(k, g->cam.x);
+    key_put(k, g->cam.y);
+    const int tx0 = trunc_px(g->cam.x * 0.03125f) - 1, ty0 = trunc_px(g->cam.y * 0.03125f) - 1;
+    const int tx1 = trunc_px((g->cam.x + 1280.0f) * 0.03125f) + 1, ty1 = trunc_px((g->cam.y + 720.0f) * 0.03125f) + 1;
+    for (int ty = ty0; ty <= ty1; ty++)
+        for (int tx = tx0; tx <= tx1; tx++) {
+            const int f = fog_at(g, tx, ty);
+            const Tile* t = map_tile(&g->map, tx, ty);
+            const bool drawn = !(f < 0 || !t || f == FOG_UNSEEN);
+            k->push_back((uint8_t)(f + 1));
+            k->push_back(drawn ? (uint8_t)(t->terrain < T_COUNT ? (int)t->terrain : 0) : 0xFF);
+        }
+}
+
+// The clear and render_world, or the bytes they left last time when nothing
+// they depend on has changed. A ground drawn twice running is kept.
+static void draw_ground(Game* g) {
+    SDL_Renderer* r = g->ren;
+    SDL_Surface* s = ground_surface(g);
+    RenderCache* rc = s ? render_cache(&g->spr, r) : nullptr;
+    std::vector<uint8_t> key;
+    const size_t bytes = s ? (size_t)s->pitch * (size_t)s->h : 0;
+    if (rc) {
+        ground_key(g, s, &key);
+        if (!rc->ground.empty() && rc->ground.size() == bytes && key == rc->ground_key && SDL_RenderFlush(r) == 0 &&
+            (!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0)) {
+            memcpy(s->pixels, rc->ground.data(), bytes);
+            if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+            SDL_SetRenderDrawColor(r, 0, 0, 0, 22);  // as render_world leaves it
+            return;
+        }
+    }
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    render_world(g);
+    if (!rc) return;
+    if (key == rc->ground_last && SDL_RenderFlush(r) == 0 && (!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0)) {
+        rc->ground.assign((const uint8_t*)s->pixels, (const uint8_t*)s->pixels + bytes);
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        rc->ground_key = key;
+    }
+    rc->ground_last = std::move(key);
 }
 
 void render_wrecks(Game* g) {
@@ -1410,9 +1505,7 @@ void render_frame(Game* g) {
         g->cam.x += dx;
         g->cam.y += dy;
     }
-    SDL_SetRenderDrawColor(g->ren, 0, 0, 0, 255);
-    SDL_RenderClear(g->ren);
-    render_world(g);
+    draw_ground(g);
     render_wrecks(g);
     render_buildings(g);
     render_units(g);

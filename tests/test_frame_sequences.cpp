@@ -69,20 +69,28 @@ void move_camera(Game* g, int frame) {
     if (frame == 4) g->cam.y += 3.0f;
     if (frame == 5 && g->map.fog) g->map.fog[(int)(g->cam.x / 32 + 5) + g->map.w * (int)(g->cam.y / 32 + 5)] = FOG_SEEN;
     if (frame == 6 && g->map.fog) g->map.fog[(int)(g->cam.x / 32 + 9) + g->map.w * (int)(g->cam.y / 32 + 7)] = FOG_UNSEEN;
+    // Held still again, then the fog and the terrain change under the same view.
+    if (frame == 9 && g->map.fog) g->map.fog[(int)(g->cam.x / 32 + 20) + g->map.w * (int)(g->cam.y / 32 + 10)] = FOG_SEEN;
+    if (frame == 11 && g->map.tiles) {
+        Tile& t = g->map.tiles[(int)(g->cam.x / 32 + 6) + g->map.w * (int)(g->cam.y / 32 + 6)];
+        t.terrain = t.terrain == T_WATER ? T_ROCK : T_WATER;
+    }
+    if (frame == 13) g->cam.shake = 3;  // the picture shaken
 }
 
 const Sequence SEQUENCES[] = {
     {"parade", SCENE_BASE, 5, parade, turn_some},
     {"texts", SCENE_SELECTION, 5, base_texts, change_texts},
-    {"camera", SCENE_BASE, 7, still, move_camera},
+    {"camera", SCENE_BASE, 16, still, move_camera},
 };
 
 // Recorded from the frame driver before it reused any earlier work: run this
 // test and copy the "actual" CRCs it prints.
-const uint32_t REFS[][8] = {
+const uint32_t REFS[][16] = {
     {0x97e46968u, 0xb19e13e0u, 0x780bf143u, 0x2653470au, 0x0da43067u},
     {0xaedb093bu, 0xd97b00dbu, 0x857875aau, 0x68f8eb4eu, 0x13db19a7u},
-    {0x877003a1u, 0x877003a1u, 0x1519252eu, 0x877003a1u, 0xb5b14f62u, 0x45840b63u, 0xde4d7691u},
+    {0x877003a1u, 0x877003a1u, 0x1519252eu, 0x877003a1u, 0xb5b14f62u, 0x45840b63u, 0xde4d7691u, 0xde4d7691u,
+     0xde4d7691u, 0xa3718da9u, 0xa3718da9u, 0x02e44bb5u, 0x02e44bb5u, 0x624952c4u, 0x624952c4u, 0x624952c4u},
 };
 
 class FrameSequences : public ::testing::TestWithParam<int> {};
