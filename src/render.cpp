@@ -1337,6 +1337,14 @@ static int mini(float w) { return trunc_px(w * (1.0f / 4096.0f) * 200.0f); }
 void render_minimap(Game* g) {
     SDL_Renderer* r = g->ren;
     fill(r, 1068, 34, 204, 204, 0, 0, 0, 220);
+    // The terrain's points are all apart (1.5625 pixels a tile), so drawing
+    // them a colour at a time blends each pixel as drawing them one by one.
+    struct Points {
+        SDL_Color c;
+        std::vector<SDL_Point> pts;
+    };
+    static std::vector<Points> by_colour;
+    for (Points& p : by_colour) p.pts.clear();
     for (int ty = 0; ty < 128; ty++) {
         for (int tx = 0; tx < 128; tx++) {
             const int f = fog_at(g, tx, ty);
@@ -1344,9 +1352,16 @@ void render_minimap(Game* g) {
             if (f <= FOG_UNSEEN || !t) continue;
             SDL_Color c = minimap_terrain(t->terrain);
             if (f == FOG_SEEN) c = SDL_Color{(Uint8)(c.r >> 1), (Uint8)(c.g >> 1), (Uint8)(c.b >> 1), 255};
-            set_color(r, c);
-            SDL_RenderDrawPoint(r, 1070 + (int)((float)tx * 1.5625f), 36 + (int)((float)ty * 1.5625f));
+            size_t k = 0;
+            while (k < by_colour.size() && memcmp(&by_colour[k].c, &c, sizeof c) != 0) k++;
+            if (k == by_colour.size()) by_colour.push_back(Points{c, {}});
+            by_colour[k].pts.push_back(SDL_Point{1070 + (int)((float)tx * 1.5625f), 36 + (int)((float)ty * 1.5625f)});
         }
+    }
+    for (const Points& p : by_colour) {
+        if (p.pts.empty()) continue;
+        set_color(r, p.c);
+        SDL_RenderDrawPoints(r, p.pts.data(), (int)p.pts.size());
     }
     const int nu = brax_clampi(g->unit_count, 0, MAX_UNITS);
     for (int i = 0; i < nu; i++) {
