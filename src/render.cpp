@@ -107,6 +107,12 @@ struct RenderCache {
     // The window surface's bytes after the clear and the terrain layer, and
     // everything they depend on; the key of the last such ground drawn.
     std::vector<uint8_t> ground, ground_key, ground_last;
+    // Terrain tiles as the bytes SDL's blended copy leaves on a surface of the
+    // window's format, kept where those do not depend on what was under them.
+    const SDL_Surface* tiles_for = nullptr;
+    Uint32 tiles_format = 0;
+    const SDL_Texture* tiles_of[T_COUNT] = {};
+    std::vector<uint8_t> tile[T_COUNT];
 
     void drop_turned() {
         for (auto& kv : turned)
@@ -582,8 +588,75 @@ static void draw_layer(Game* g, const ShapeLayer& L) {
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
 // ---- terrain, wrecks, buildings ----
+static SDL_Surface* ground_surface(Game* g);
+
+static bool unmodulated_blend(SDL_Texture* t) {
+    SDL_BlendMode bm = SDL_BLENDMODE_NONE;
+    Uint8 a = 0, cr = 0, cg = 0, cb = 0;
+    return t && SDL_GetTextureBlendMode(t, &bm) == 0 && bm == SDL_BLENDMODE_BLEND && SDL_GetTextureAlphaMod(t, &a) == 0 &&
+           a == 255 && SDL_GetTextureColorMod(t, &cr, &cg, &cb) == 0 && (cr & cg & cb) == 255;
+}
+
+// Copies each terrain texture onto a 32 x 32 target of the surface's format
+// filled first with zero bytes and then with 0xFF bytes; the tiles that come
+// out the same both times are kept as those bytes.
+static void make_tiles(RenderCache* rc, SDL_Renderer* r, Sprites* spr, SDL_Surface* s) {
+    rc->tiles_for = s;
+    rc->tiles_format = s->format->format;
+    for (int k = 0; k < T_COUNT; k++) {
+        rc->tiles_of[k] = spr->terrain[k];
+        rc->tile[k].clear();
+    }
+    const int bpp = s->format->BytesPerPixel, row = 32 * bpp;
+    SDL_Texture* target = SDL_CreateTexture(r, s->format->format, SDL_TEXTUREACCESS_TARGET, 32, 32);
+    if (!target) return;
+    const SDL_Rect all = {0, 0, 32, 32};
+    std::vector<uint8_t> got[2];
+    for (int k = 0; k < T_COUNT; k++) {
+        SDL_Texture* tex = spr->terrain[k];
+        int tw = 0, th = 0;
+        if (!unmodulated_blend(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || tw != 32 || th != 32)
+            continue;
+        bool ok = true;
+        for (int i = 0; i < 2 && ok; i++) {
+            got[i].assign((size_t)row * 32, i ? 0xFF : 0x00);
+            ok = SDL_UpdateTexture(target, nullptr, got[i].data(), row) == 0 && SDL_SetRenderTarget(r, target) == 0 &&
+                 SDL_RenderCopy(r, tex, nullptr, &all) == 0 &&
+                 SDL_RenderReadPixels(r, nullptr, s->format->format, got[i].data(), row) == 0;
+            if (SDL_SetRenderTarget(r, nullptr) != 0) ok = false;
+        }
+        if (ok && got[0] == got[1]) rc->tile[k] = got[0];
+    }
+    SDL_DestroyTexture(target);
+}
+
+// A kept tile written straight into the surface, clipped to it.
+static void put_tile(SDL_Surface* s, const std::vector<uint8_t>& tile, int x, int y) {
+    const int bpp = s->format->BytesPerPixel;
+    const int x0 = std::max(x, 0), x1 = std::min(x + 32, s->w), y0 = std::max(y, 0), y1 = std::min(y + 32, s->h);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int yy = y0; yy < y1; yy++)
+        memcpy((uint8_t*)s->pixels + (size_t)yy * (size_t)s->pitch + (size_t)x0 * (size_t)bpp,
+               tile.data() + (size_t)(yy - y) * 32 * (size_t)bpp + (size_t)(x0 - x) * (size_t)bpp,
+               (size_t)(x1 - x0) * (size_t)bpp);
+}
+
 void render_world(Game* g) {
     SDL_Renderer* r = g->ren;
+    // On a software renderer drawing the window surface straight, tiles whose
+    // copy does not depend on the pixels under it are written as bytes, in the
+    // same order with the fog's fills (drawn by SDL, run before the next tile).
+    SDL_Surface* s = ground_surface(g);
+    RenderCache* rc = s && !SDL_MUSTLOCK(s) ? render_cache(&g->spr, r) : nullptr;
+    const std::vector<uint8_t>* kept[T_COUNT] = {};
+    if (rc) {
+        bool same = rc->tiles_for == s && rc->tiles_format == s->format->format;
+        for (int k = 0; k < T_COUNT; k++) same = same && rc->tiles_of[k] == g->spr.terrain[k];
+        if (!same) make_tiles(rc, r, &g->spr, s);
+        for (int k = 0; k < T_COUNT; k++)
+            if (!rc->tile[k].empty() && unmodulated_blend(g->spr.terrain[k])) kept[k] = &rc->tile[k];
+        if (SDL_RenderFlush(r) != 0) rc = nullptr;
+    }
     const int tx0 = trunc_px(g->cam.x * 0.03125f) - 1, ty0 = trunc_px(g->cam.y * 0.03125f) - 1;
     const int tx1 = trunc_px((g->cam.x + 1280.0f) * 0.03125f) + 1, ty1 = trunc_px((g->cam.y + 720.0f) * 0.03125f) + 1;
     for (int ty = ty0; ty <= ty1; ty++) {
@@ -591,9 +664,18 @@ void render_world(Game* g) {
             const int f = fog_at(g, tx, ty);
             const Tile* t = map_tile(&g->map, tx, ty);
             if (f < 0 || !t || f == FOG_UNSEEN) continue;
-            const SDL_Rect rc = {scr_x(g, (float)(32 * tx)), scr_y(g, (float)(32 * ty)), 32, 32};
-            SDL_RenderCopy(r, g->spr.terrain[t->terrain < T_COUNT ? (int)t->terrain : 0], nullptr, &rc);
-            if (f == FOG_SEEN) fill(r, rc.x, rc.y, 32, 32, 0, 0, 0, 120);
+            const SDL_Rect at = {scr_x(g, (float)(32 * tx)), scr_y(g, (float)(32 * ty)), 32, 32};
+            const int k = t->terrain < T_COUNT ? (int)t->terrain : 0;
+            if (rc && kept[k]) {
+                put_tile(s, *kept[k], at.x, at.y);
+            } else {
+                SDL_RenderCopy(r, g->spr.terrain[k], nullptr, &at);
+                if (rc) SDL_RenderFlush(r);
+            }
+            if (f == FOG_SEEN) {
+                fill(r, at.x, at.y, 32, 32, 0, 0, 0, 120);
+                if (rc) SDL_RenderFlush(r);
+            }
         }
     }
     SDL_SetRenderDrawColor(r, 0, 0, 0, 22);
