@@ -115,6 +115,48 @@ TEST_P(FrameSequences, EveryFrameMatchesTheReference) {
     if (HasFailure()) ADD_FAILURE() << s.name << ": actual {" << actual << "}";
 }
 
+// The window surface's raw bytes, the padding byte of each pixel among them.
+std::vector<uint8_t> surface_bytes(Game* g) {
+    SDL_RenderFlush(g->ren);
+    SDL_Surface* s = SDL_GetWindowSurface(g->win);
+    const uint8_t* p = (const uint8_t*)s->pixels;
+    return std::vector<uint8_t>(p, p + (size_t)s->pitch * (size_t)s->h);
+}
+
+// The terrain layer written as kept bytes leaves the window surface byte for
+// byte as SDL's own copies do (a clip rectangle over the whole window makes
+// the renderer draw every tile itself): views at whole and fractional
+// positions, past the map's edges, over every kind of fog.
+TEST(TerrainBytes, KeptTilesLeaveTheSurfaceAsSDLDoes) {
+    std::unique_ptr<Game> g(new Game);
+    render_scene_setup(g.get(), SCENE_BASE);
+    SceneCanvas c;
+    ASSERT_TRUE(c.open(g.get())) << SDL_GetError();
+    ASSERT_NE(g->map.fog, nullptr);
+    uint32_t v = 99u;
+    for (int i = 0; i < g->map.w * g->map.h; i++) {
+        v = v * 1103515245u + 12345u;
+        g->map.fog[i] = (uint8_t)((v >> 16) % 3);
+    }
+    const float views[][2] = {{0.0f, 0.0f},       {640.0f, 320.0f},   {100.5f, 77.25f},  {-45.75f, -20.5f},
+                              {3000.3f, 3500.9f}, {3990.0f, 4000.0f}, {-1300.0f, 10.0f}, {17.999f, -0.001f}};
+    const SDL_Rect whole = {0, 0, 1280, 720};
+    for (const auto& view : views) {
+        g->cam.x = view[0];
+        g->cam.y = view[1];
+        std::vector<uint8_t> want, got;
+        for (int pass = 0; pass < 2; pass++) {
+            SDL_RenderSetClipRect(g->ren, pass == 0 ? &whole : nullptr);
+            SDL_SetRenderDrawColor(g->ren, 0, 0, 0, 255);
+            SDL_RenderClear(g->ren);
+            render_world(g.get());
+            (pass == 0 ? want : got) = surface_bytes(g.get());
+        }
+        EXPECT_TRUE(got == want) << "view at " << view[0] << ", " << view[1];
+    }
+    c.close(g.get());
+}
+
 INSTANTIATE_TEST_SUITE_P(Sequences, FrameSequences, ::testing::Range(0, (int)(sizeof SEQUENCES / sizeof SEQUENCES[0])),
                          [](const auto& info) { return std::string(SEQUENCES[info.param].name); });
 
