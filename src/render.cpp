@@ -113,6 +113,17 @@ struct RenderCache {
     Uint32 tiles_format = 0;
     const SDL_Texture* tiles_of[T_COUNT] = {};
     std::vector<uint8_t> tile[T_COUNT];
+    // Unit sprites as the bytes SDL's copy leaves on the window surface: each
+    // byte either kept or set. Made for one surface, on the second request.
+    struct Painted {
+        int dx, dy, w, h;
+        std::vector<uint8_t> keep, put;
+        bool direct;  // left to SDL
+    };
+    std::unordered_map<TurnKey, Painted, TurnKeyHash> painted;
+    const SDL_Surface* painted_for = nullptr;
+    Uint32 painted_format = 0;
+    SDL_Texture* capture = nullptr;
 
     void drop_turned() {
         for (auto& kv : turned)
@@ -124,6 +135,7 @@ struct RenderCache {
         drop_turned();
         for (auto& kv : text) SDL_DestroyTexture(kv.second.tex);
         if (coords) SDL_DestroyTexture(coords);
+        if (capture) SDL_DestroyTexture(capture);
         if (scratch_ren) SDL_DestroyRenderer(scratch_ren);
         if (scratch) SDL_FreeSurface(scratch);
     }
@@ -959,7 +971,7 @@ static bool turns_kept(SDL_Renderer* r) {
     SDL_RenderGetScale(r, &sx, &sy);
     SDL_Rect vp{};
     SDL_RenderGetViewport(r, &vp);
-    return sx == 1.0f && sy == 1.0f && vp.x == 0 && vp.y == 0;
+    return sx == 1.0f && sy == 1.0f && vp.x == 0 && vp.y == 0 && !SDL_RenderIsClipEnabled(r);
 }
 
 // A texture drawn as it was painted: blended, unmodulated, nearest texel.
@@ -1101,6 +1113,106 @@ static bool copy_turned(RenderCache* rc, SDL_Renderer* r, SDL_Texture* tex, int 
     return true;
 }
 
+// ---- unit sprites written as bytes ----
+// What SDL's copy of a sprite leaves on a surface of the window's format,
+// found by letting it draw on a target of that format filled with zero bytes
+// and again with 0xFF bytes: a byte that follows the background is kept, one
+// that comes out the same both times is set; anything else is left to SDL.
+static const int CAPTURE_PX = 128, CAPTURE_AT = 32;
+
+static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, int w,
+                                         int h, double angle) {
+    RenderCache::Painted out{0, 0, 0, 0, {}, {}, true};
+    const int bpp = s->format->BytesPerPixel, row = CAPTURE_PX * bpp;
+    if (w < 1 || h < 1 || w > 64 || h > 64) return out;
+    if (!rc->capture)
+        rc->capture = SDL_CreateTexture(r, s->format->format, SDL_TEXTUREACCESS_TARGET, CAPTURE_PX, CAPTURE_PX);
+    if (!rc->capture) return out;
+    std::vector<uint8_t> got[2];
+    const SDL_Rect at = {CAPTURE_AT, CAPTURE_AT, w, h};
+    for (int i = 0; i < 2; i++) {
+        got[i].assign((size_t)row * CAPTURE_PX, i ? 0xFF : 0x00);
+        bool ok = SDL_UpdateTexture(rc->capture, nullptr, got[i].data(), row) == 0 &&
+                  SDL_SetRenderTarget(r, rc->capture) == 0 &&
+                  SDL_RenderCopyEx(r, tex, nullptr, &at, angle, nullptr, SDL_FLIP_NONE) == 0 &&
+                  SDL_RenderReadPixels(r, nullptr, s->format->format, got[i].data(), row) == 0;
+        if (SDL_SetRenderTarget(r, nullptr) != 0 || !ok) return out;
+    }
+    int x0 = CAPTURE_PX, y0 = CAPTURE_PX, x1 = -1, y1 = -1;
+    for (int y = 0; y < CAPTURE_PX; y++)
+        for (int x = 0; x < CAPTURE_PX; x++) {
+            bool touched = false;
+            for (int b = 0; b < bpp; b++) {
+                const size_t i = (size_t)y * row + (size_t)x * bpp + b;
+                const bool follows = got[0][i] == 0x00 && got[1][i] == 0xFF;
+                if (!follows && got[0][i] != got[1][i]) return out;  // depends on the background otherwise
+                touched = touched || !follows;
+            }
+            if (touched) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    if (x1 < 0) return RenderCache::Painted{0, 0, 0, 0, {}, {}, false};
+    if (x0 == 0 || y0 == 0 || x1 == CAPTURE_PX - 1 || y1 == CAPTURE_PX - 1) return out;  // may have been cut
+    out.dx = x0 - CAPTURE_AT;
+    out.dy = y0 - CAPTURE_AT;
+    out.w = x1 - x0 + 1;
+    out.h = y1 - y0 + 1;
+    const size_t n = (size_t)out.w * out.h * bpp;
+    out.keep.resize(n);
+    out.put.resize(n);
+    for (int y = 0; y < out.h; y++)
+        for (int b = 0; b < out.w * bpp; b++) {
+            const size_t i = (size_t)(y0 + y) * row + (size_t)x0 * bpp + b, o = (size_t)y * out.w * bpp + b;
+            const bool follows = got[0][i] == 0x00 && got[1][i] == 0xFF;
+            out.keep[o] = follows ? 0xFF : 0x00;
+            out.put[o] = follows ? 0x00 : got[0][i];
+        }
+    out.direct = false;
+    return out;
+}
+
+// The copy SDL_RenderCopyEx would make of a unit sprite, written straight into
+// the window surface `s`; false when the caller must make that call.
+static bool paint_unit(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, const SDL_Rect& dst,
+                       double angle) {
+    if (!rc || !s || !tex || SDL_MUSTLOCK(s) || !(std::fabs(angle) < 1.0e9) || !plain_blended(tex)) return false;
+    // A whole number of turns is a scaled copy, whose sampling a cut at the surface's edge would change.
+    if (std::trunc(angle / 360.0) == angle / 360.0 &&
+        (dst.x < 0 || dst.y < 0 || dst.x + dst.w > s->w || dst.y + dst.h > s->h))
+        return false;
+    if (rc->painted_for != s || rc->painted_format != s->format->format) {
+        rc->painted.clear();
+        if (rc->capture) SDL_DestroyTexture(rc->capture);
+        rc->capture = nullptr;
+        rc->painted_for = s;
+        rc->painted_format = s->format->format;
+    }
+    uint64_t bits = 0;
+    memcpy(&bits, &angle, sizeof bits);
+    const TurnKey key{tex, dst.w, dst.h, bits};
+    auto it = rc->painted.find(key);
+    if (it == rc->painted.end()) {
+        if (rc->asked.size() >= 4 * TURNED_MAX) rc->asked.clear();
+        if (rc->asked.emplace(key, 1).second) return false;
+        if (rc->painted.size() >= TURNED_MAX) rc->painted.clear();
+        it = rc->painted.emplace(key, make_painted(rc, r, s, tex, dst.w, dst.h, angle)).first;
+    }
+    const RenderCache::Painted& im = it->second;
+    if (im.direct) return false;
+    if (im.w == 0 || SDL_RenderFlush(r) != 0) return im.w == 0;
+    const int bpp = s->format->BytesPerPixel;
+    const int px = dst.x + im.dx, py = dst.y + im.dy;
+    const int x0 = std::max(px, 0), x1 = std::min(px + im.w, s->w), y0 = std::max(py, 0), y1 = std::min(py + im.h, s->h);
+    for (int y = y0; y < y1; y++) {
+        uint8_t* d = (uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch + (size_t)x0 * (size_t)bpp;
+        const size_t o = ((size_t)(y - py) * (size_t)im.w + (size_t)(x0 - px)) * (size_t)bpp;
+        const uint8_t* k = im.keep.data() + o;
+        const uint8_t* p = im.put.data() + o;
+        const int n = (x1 - x0) * bpp;
+        for (int i = 0; i < n; i++) d[i] = (uint8_t)((d[i] & k[i]) | p[i]);
+    }
+    return true;
+}
+
 bool render_unit_sprite(Sprites* s, SDL_Renderer* r, int type, int faction, const SDL_Rect* dst, double angle) {
     if (!s || !r || !dst || type < 0 || type >= UT_COUNT || faction < 0 || faction > 3) return false;
     SDL_Texture* tex = s->unit[type][faction];
@@ -1115,6 +1227,7 @@ void render_units(Game* g) {
     const int n = brax_clampi(g->unit_count, 0, MAX_UNITS);
     static SDL_Point ring_pts[61 * 61];
     RenderCache* rc = turns_kept(r) ? render_cache(&g->spr, r) : nullptr;
+    SDL_Surface* surf = rc ? ground_surface(g) : nullptr;
     for (int i = 0; i < n; i++) {
         const Unit& u = g->units[i];
         if (!unit_shown(g, u)) continue;
@@ -1133,7 +1246,9 @@ void render_units(Game* g) {
         const SDL_Rect dst = {trunc_px(u.x - (float)(S / 2) - g->cam.x), trunc_px(u.y + b - (float)(S / 2) - g->cam.y), S,
                               S};
         const double angle = (double)(u.heading * 180.0f / 3.14159f);
-        if (!copy_turned(rc, r, tex, u.type, u.faction, dst, angle))
+        const bool kept = surf ? paint_unit(rc, r, surf, tex, dst, angle)
+                               : copy_turned(rc, r, tex, u.type, u.faction, dst, angle);
+        if (!kept)
             SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
         if (tex) SDL_SetTextureAlphaMod(tex, 255);
         if (const WheelSet* ws = wheels_of(u.type)) {

@@ -157,6 +157,42 @@ TEST(TerrainBytes, KeptTilesLeaveTheSurfaceAsSDLDoes) {
     c.close(g.get());
 }
 
+// Whole frames drawn again and again leave the window surface byte for byte
+// as SDL draws them alone (a clip rectangle over the whole window makes the
+// renderer draw everything itself), however much of them is reused.
+TEST(FrameBytes, ReusedWorkLeavesTheSurfaceAsSDLDoes) {
+    struct Case {
+        int scene;
+        void (*setup)(Game*);
+    };
+    const Case CASES[] = {{SCENE_BASE, parade}, {SCENE_BATTLE, still}, {SCENE_SELECTION, still}, {SCENE_BASE, still}};
+    const SDL_Rect whole = {0, 0, 1280, 720};
+    for (const Case& k : CASES) {
+        std::unique_ptr<Game> g(new Game);
+        render_scene_setup(g.get(), k.scene);
+        SceneCanvas c;
+        ASSERT_TRUE(c.open(g.get())) << SDL_GetError();
+        k.setup(g.get());
+        // Units at no angle, inside the window and cut by its edges.
+        const float at[][2] = {{300.0f, 300.0f}, {2.0f, 200.0f}, {1279.0f, 250.0f}, {600.0f, 4.0f}, {640.0f, 719.0f}};
+        for (const auto& p : at) {
+            const int i = unit_spawn(g.get(), UT_TANK, (Faction)g->human, g->cam.x + p[0], g->cam.y + p[1]);
+            if (i >= 0) g->units[i].heading = 0.0f;
+        }
+        SDL_RenderSetClipRect(g->ren, &whole);
+        srand(1);
+        render_frame(g.get());
+        const std::vector<uint8_t> want = surface_bytes(g.get());
+        SDL_RenderSetClipRect(g->ren, nullptr);
+        for (int frame = 0; frame < 4; frame++) {
+            srand(1);
+            render_frame(g.get());
+            EXPECT_TRUE(surface_bytes(g.get()) == want) << render_scene_name(k.scene) << " frame " << frame;
+        }
+        c.close(g.get());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sequences, FrameSequences, ::testing::Range(0, (int)(sizeof SEQUENCES / sizeof SEQUENCES[0])),
                          [](const auto& info) { return std::string(SEQUENCES[info.param].name); });
 
