@@ -1139,7 +1139,11 @@ static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_S
         if (SDL_SetRenderTarget(r, nullptr) != 0 || !ok) return out;
     }
     int x0 = CAPTURE_PX, y0 = CAPTURE_PX, x1 = -1, y1 = -1;
-    for (int y = 0; y < CAPTURE_PX; y++)
+    const std::vector<uint8_t> zeros((size_t)row, 0x00), ones((size_t)row, 0xFF);
+    for (int y = 0; y < CAPTURE_PX; y++) {
+        if (memcmp(&got[0][(size_t)y * row], zeros.data(), (size_t)row) == 0 &&
+            memcmp(&got[1][(size_t)y * row], ones.data(), (size_t)row) == 0)
+            continue;  // a row the copy left alone
         for (int x = 0; x < CAPTURE_PX; x++) {
             bool touched = false;
             for (int b = 0; b < bpp; b++) {
@@ -1150,6 +1154,7 @@ static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_S
             }
             if (touched) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
+    }
     if (x1 < 0) return RenderCache::Painted{0, 0, 0, 0, {}, {}, false};
     if (x0 == 0 || y0 == 0 || x1 == CAPTURE_PX - 1 || y1 == CAPTURE_PX - 1) return out;  // may have been cut
     out.dx = x0 - CAPTURE_AT;
@@ -1208,7 +1213,16 @@ static bool paint_unit(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Tex
         const uint8_t* k = im.keep.data() + o;
         const uint8_t* p = im.put.data() + o;
         const int n = (x1 - x0) * bpp;
-        for (int i = 0; i < n; i++) d[i] = (uint8_t)((d[i] & k[i]) | p[i]);
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t dv, kv, pv;
+            memcpy(&dv, d + i, 8);
+            memcpy(&kv, k + i, 8);
+            memcpy(&pv, p + i, 8);
+            dv = (dv & kv) | pv;
+            memcpy(d + i, &dv, 8);
+        }
+        for (; i < n; i++) d[i] = (uint8_t)((d[i] & k[i]) | p[i]);
     }
     return true;
 }
