@@ -124,6 +124,16 @@ struct RenderCache {
     const SDL_Surface* painted_for = nullptr;
     Uint32 painted_format = 0;
     SDL_Texture* capture = nullptr;
+    // Blended fills of one colour: what SDL's fill makes of each byte value at
+    // each byte of a 4-byte pixel, for one surface format.
+    struct FillTable {
+        bool ok;
+        uint8_t out[4][256];
+    };
+    std::unordered_map<uint32_t, FillTable> fills;
+    const SDL_Surface* fills_for = nullptr;
+    Uint32 fills_format = 0;
+    SDL_Texture* fill_target = nullptr;
 
     void drop_turned() {
         for (auto& kv : turned)
@@ -136,6 +146,7 @@ struct RenderCache {
         for (auto& kv : text) SDL_DestroyTexture(kv.second.tex);
         if (coords) SDL_DestroyTexture(coords);
         if (capture) SDL_DestroyTexture(capture);
+        if (fill_target) SDL_DestroyTexture(fill_target);
         if (scratch_ren) SDL_DestroyRenderer(scratch_ren);
         if (scratch) SDL_FreeSurface(scratch);
     }
@@ -343,12 +354,14 @@ static void draw_line(SDL_Renderer* r, int x0, int y0, int x1, int y1, Uint8 cr,
     SDL_RenderDrawLine(r, x0, y0, x1, y1);
 }
 
+static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca);
+
 void render_build_menu(Game* g) {
     HudButton btn[HUD_MAX_BUTTONS];
     int n = 0;
     hud_layout(g, btn, &n);
     SDL_Renderer* r = g->ren;
-    fill(r, 0, 582, 1280, 138, 20, 20, 24, 230);
+    panel_fill_once(g, 0, 582, 1280, 138, 20, 20, 24, 230);
     draw_line(r, 0, 582, 1280, 582, 90, 160, 70, 255);
     draw_line(r, 0, 648, 1280, 648, 60, 90, 50, 255);
     TTF_Font* f = g->spr.font_small;
@@ -1432,8 +1445,101 @@ static int scrap_gauge_width(int scrap) {
     return (int)(frac * 281.0f);
 }
 
+// ---- blended panel fills ----
+// A blended fill works on each byte of a pixel by itself: SDL fills a row
+// whose pixel d has every byte d, on a target of the window's format, and
+// the results make a table per byte; a second row of mixed bytes checks the
+// tables against SDL before they are trusted.
+struct PanelFill {
+    SDL_Renderer* r;
+    SDL_Surface* s;  // null: every fill is left to SDL
+    RenderCache* rc;
+};
+
+static PanelFill panel_fill_start(Game* g) {
+    PanelFill p{g->ren, ground_surface(g), nullptr};
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->format->BytesPerPixel != 4 || SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 ||
+                mode != SDL_BLENDMODE_BLEND))
+        p.s = nullptr;
+    p.rc = p.s ? render_cache(&g->spr, p.r) : nullptr;
+    if (!p.rc) return PanelFill{g->ren, nullptr, nullptr};
+    if (p.rc->fills_for != p.s || p.rc->fills_format != p.s->format->format) {
+        p.rc->fills.clear();
+        if (p.rc->fill_target) SDL_DestroyTexture(p.rc->fill_target);
+        p.rc->fill_target = nullptr;
+        p.rc->fills_for = p.s;
+        p.rc->fills_format = p.s->format->format;
+    }
+    return p;
+}
+
+static RenderCache::FillTable make_fill_table(const PanelFill& p, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    RenderCache::FillTable t{};
+    RenderCache* rc = p.rc;
+    if (!rc->fill_target)
+        rc->fill_target = SDL_CreateTexture(p.r, p.s->format->format, SDL_TEXTUREACCESS_TARGET, 256, 2);
+    if (!rc->fill_target) return t;
+    uint8_t in[2][256 * 4], got[2][256 * 4];
+    uint32_t v = 0x2545F491u;
+    for (int i = 0; i < 256 * 4; i++) {
+        in[0][i] = (uint8_t)(i / 4);
+        v = v * 1103515245u + 12345u;
+        in[1][i] = (uint8_t)(v >> 16);
+    }
+    const SDL_Rect all = {0, 0, 256, 2};
+    bool ok = SDL_UpdateTexture(rc->fill_target, nullptr, in, 256 * 4) == 0 && SDL_SetRenderTarget(p.r, rc->fill_target) == 0 &&
+              SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca) == 0 && SDL_RenderFillRect(p.r, &all) == 0 &&
+              SDL_RenderReadPixels(p.r, nullptr, p.s->format->format, got, 256 * 4) == 0;
+    if (SDL_SetRenderTarget(p.r, nullptr) != 0 || !ok) return t;
+    for (int d = 0; d < 256; d++)
+        for (int b = 0; b < 4; b++) t.out[b][d] = got[0][4 * d + b];
+    for (int i = 0; i < 256 * 4; i++)
+        if (t.out[i % 4][in[1][i]] != got[1][i]) return t;
+    t.ok = true;
+    return t;
+}
+
+// fill(), with the bytes written from the colour's tables where they can be.
+static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    if (!p.s || w <= 0 || h <= 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    const uint32_t key = (uint32_t)cr << 24 | (uint32_t)cg << 16 | (uint32_t)cb << 8 | ca;
+    auto it = p.rc->fills.find(key);
+    if (it == p.rc->fills.end()) {
+        if (p.rc->fills.size() >= 256) p.rc->fills.clear();
+        it = p.rc->fills.emplace(key, make_fill_table(p, cr, cg, cb, ca)).first;
+    }
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
+    if (!it->second.ok || SDL_RenderFlush(p.r) != 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    const RenderCache::FillTable& t = it->second;
+    const long long X0 = std::max<long long>(x, 0), Y0 = std::max<long long>(y, 0);
+    const long long X1 = std::min<long long>((long long)x + w, p.s->w), Y1 = std::min<long long>((long long)y + h, p.s->h);
+    for (long long yy = Y0; yy < Y1; yy++) {
+        uint8_t* d = (uint8_t*)p.s->pixels + (size_t)yy * (size_t)p.s->pitch + (size_t)X0 * 4;
+        for (long long xx = X0; xx < X1; xx++, d += 4) {
+            d[0] = t.out[0][d[0]];
+            d[1] = t.out[1][d[1]];
+            d[2] = t.out[2][d[2]];
+            d[3] = t.out[3][d[3]];
+        }
+    }
+}
+static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
+}
+static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
+    panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
+}
+
 void render_hud(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     const SDL_Color me = opaque(faction_color(g->human));
     const SDL_Color foe = opaque(faction_color(enemy_of(g->human)));
     const int raw_scrap = human_scrap(g);
@@ -1463,19 +1569,19 @@ void render_hud(Game* g) {
         if (!g->units[i].dead && g->units[i].faction != g->human) foes++;
     foes = std::min(foes, 36);
 
-    fill(r, 0, 0, 1280, 28, 22, 26, 32, 230);
-    fill(r, 0, 0, 1280, 2, 55, 62, 70, 255);
-    fill(r, 0, 27, 1280, 1, 90, 110, 70, 255);
-    fill(r, 4, 4, 20, 20, 12, 14, 16, 255);
-    fill_c(r, 6, 6, 16, 16, me);
-    fill(r, 48, 8, 281, 12, 28, 26, 18, 255);
-    fill(r, 48, 8, scrap_gauge_width(raw_scrap), 12, 230, 200, 70, 255);
+    panel_fill(pf, 0, 0, 1280, 28, 22, 26, 32, 230);
+    panel_fill(pf, 0, 0, 1280, 2, 55, 62, 70, 255);
+    panel_fill(pf, 0, 27, 1280, 1, 90, 110, 70, 255);
+    panel_fill(pf, 4, 4, 20, 20, 12, 14, 16, 255);
+    panel_fill_c(pf, 6, 6, 16, 16, me);
+    panel_fill(pf, 48, 8, 281, 12, 28, 26, 18, 255);
+    panel_fill(pf, 48, 8, scrap_gauge_width(raw_scrap), 12, 230, 200, 70, 255);
     for (int x = 83; x <= 293; x += 35) draw_line(r, x, 8, x, 19, 18, 16, 12, 255);
-    fill(r, 345, 8, 179, 12, 24, 28, 24, 255);
+    panel_fill(pf, 345, 8, 179, 12, 24, 28, 24, 255);
     if (E < demand)
-        fill(r, 345, 8, (int)(pfrac * 179.0f), 12, 220, 70, 60, 255);
+        panel_fill(pf, 345, 8, (int)(pfrac * 179.0f), 12, 220, 70, 60, 255);
     else
-        fill(r, 345, 8, (int)(pfrac * 179.0f), 12, 70, 210, 90, 255);
+        panel_fill(pf, 345, 8, (int)(pfrac * 179.0f), 12, 70, 210, 90, 255);
 
     TTF_Font* small = g->spr.font_small;
     char buf[128];
@@ -1487,28 +1593,28 @@ void render_hud(Game* g) {
         snprintf(buf, sizeof buf, "Sel %dU/%dB", su, sb);
         render_text(&g->spr, r, small, buf, 1000, 6, SDL_Color{200, 220, 200, 255});
     }
-    fill(r, 1224, 5, 48, 18, 36, 22, 28, 255);
-    fill_c(r, 1228, 8, 8, 12, foe);
-    fill_c(r, 1240, 10, foes, 8, foe);
+    panel_fill(pf, 1224, 5, 48, 18, 36, 22, 28, 255);
+    panel_fill_c(pf, 1228, 8, 8, 12, foe);
+    panel_fill_c(pf, 1240, 10, foes, 8, foe);
 
-    fill(r, 0, 684, 1280, 36, 18, 20, 24, 230);
-    fill(r, 0, 684, 1280, 1, 70, 90, 70, 255);
-    fill(r, 6, 688, 28, 28, 12, 14, 16, 255);
-    fill_c(r, 8, 690, 24, 24, me);
+    panel_fill(pf, 0, 684, 1280, 36, 18, 20, 24, 230);
+    panel_fill(pf, 0, 684, 1280, 1, 70, 90, 70, 255);
+    panel_fill(pf, 6, 688, 28, 28, 12, 14, 16, 255);
+    panel_fill_c(pf, 8, 690, 24, 24, me);
     const bool counted = su + sb > 0;
     const int slots = counted ? std::min(su + sb, 10) : 6;
     for (int l = 0; l < slots; l++) {
         const int X = 47 + 28 * l;
-        fill(r, X - 5, 688, 24, 28, 28, 32, 28, 255);
+        panel_fill(pf, X - 5, 688, 24, 28, 28, 32, 28, 255);
         if (l < su || (!counted && l < 4))
-            fill_c(r, X, 693, 14, 16, me);
+            panel_fill_c(pf, X, 693, 14, 16, me);
         else if (l < su + sb)
-            fill_c(r, X - 1, 692, 16, 16, me);
+            panel_fill_c(pf, X - 1, 692, 16, 16, me);
     }
-    for (int m = 0; m < 4; m++) fill(r, 1160 + 28 * m, 688, 24, 28, 32, 28, 22, 255);
-    fill(r, 1168, 696, 8, 10, 200, 180, 60, 255);
-    fill(r, 1196, 696, 8, 8, 255, 80, 40, 255);
-    fill(r, 1222, 698, 12, 6, 80, 180, 255, 255);
+    for (int m = 0; m < 4; m++) panel_fill(pf, 1160 + 28 * m, 688, 24, 28, 32, 28, 22, 255);
+    panel_fill(pf, 1168, 696, 8, 10, 200, 180, 60, 255);
+    panel_fill(pf, 1196, 696, 8, 8, 255, 80, 40, 255);
+    panel_fill(pf, 1222, 698, 12, 6, 80, 180, 255, 255);
     outline(r, 1250, 694, 12, 12, 180, 255, 120, 255);
 
     render_text(&g->spr, r, small, "LMB select/drag  RMB move/attack  A select-all  [B] build  Space pause  F5 save", 10,
