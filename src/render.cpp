@@ -368,10 +368,10 @@ void render_build_menu(Game* g) {
     for (int i = 0; i < n; i++) {
         const HudButton& b = btn[i];
         if (b.enabled) {
-            fill(r, b.x, b.y, b.w, b.h, 50, 70, 55, 255);
+            panel_fill_once(g, b.x, b.y, b.w, b.h, 50, 70, 55, 255);
             outline(r, b.x, b.y, b.w, b.h, 120, 200, 120, 255);
         } else {
-            fill(r, b.x, b.y, b.w, b.h, 35, 40, 38, 255);
+            panel_fill_once(g, b.x, b.y, b.w, b.h, 35, 40, 38, 255);
             outline(r, b.x, b.y, b.w, b.h, 70, 90, 70, 255);
         }
         snprintf(g_btn_label[i], sizeof g_btn_label[i], "%s", b.label ? b.label : "");
@@ -808,9 +808,101 @@ static void draw_ground(Game* g) {
     rc->ground_last = std::move(key);
 }
 
+// ---- blended panel fills ----
+// A blended fill works on each byte of a pixel by itself: SDL fills a row
+// whose pixel d has every byte d, on a target of the window's format, and
+// the results make a table per byte; a second row of mixed bytes checks the
+// tables against SDL before they are trusted.
+struct PanelFill {
+    SDL_Renderer* r;
+    SDL_Surface* s;  // null: every fill is left to SDL
+    RenderCache* rc;
+};
+
+static PanelFill panel_fill_start(Game* g) {
+    PanelFill p{g->ren, ground_surface(g), nullptr};
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->format->BytesPerPixel != 4 || SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 ||
+                mode != SDL_BLENDMODE_BLEND))
+        p.s = nullptr;
+    p.rc = p.s ? render_cache(&g->spr, p.r) : nullptr;
+    if (!p.rc) return PanelFill{g->ren, nullptr, nullptr};
+    if (p.rc->fills_for != p.s || p.rc->fills_format != p.s->format->format) {
+        p.rc->fills.clear();
+        if (p.rc->fill_target) SDL_DestroyTexture(p.rc->fill_target);
+        p.rc->fill_target = nullptr;
+        p.rc->fills_for = p.s;
+        p.rc->fills_format = p.s->format->format;
+    }
+    return p;
+}
+
+static RenderCache::FillTable make_fill_table(const PanelFill& p, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    RenderCache::FillTable t{};
+    RenderCache* rc = p.rc;
+    if (!rc->fill_target)
+        rc->fill_target = SDL_CreateTexture(p.r, p.s->format->format, SDL_TEXTUREACCESS_TARGET, 256, 2);
+    if (!rc->fill_target) return t;
+    uint8_t in[2][256 * 4], got[2][256 * 4];
+    uint32_t v = 0x2545F491u;
+    for (int i = 0; i < 256 * 4; i++) {
+        in[0][i] = (uint8_t)(i / 4);
+        v = v * 1103515245u + 12345u;
+        in[1][i] = (uint8_t)(v >> 16);
+    }
+    const SDL_Rect all = {0, 0, 256, 2};
+    bool ok = SDL_UpdateTexture(rc->fill_target, nullptr, in, 256 * 4) == 0 && SDL_SetRenderTarget(p.r, rc->fill_target) == 0 &&
+              SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca) == 0 && SDL_RenderFillRect(p.r, &all) == 0 &&
+              SDL_RenderReadPixels(p.r, nullptr, p.s->format->format, got, 256 * 4) == 0;
+    if (SDL_SetRenderTarget(p.r, nullptr) != 0 || !ok) return t;
+    for (int d = 0; d < 256; d++)
+        for (int b = 0; b < 4; b++) t.out[b][d] = got[0][4 * d + b];
+    for (int i = 0; i < 256 * 4; i++)
+        if (t.out[i % 4][in[1][i]] != got[1][i]) return t;
+    t.ok = true;
+    return t;
+}
+
+// fill(), with the bytes written from the colour's tables where they can be.
+static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    if (!p.s || w <= 0 || h <= 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    const uint32_t key = (uint32_t)cr << 24 | (uint32_t)cg << 16 | (uint32_t)cb << 8 | ca;
+    auto it = p.rc->fills.find(key);
+    if (it == p.rc->fills.end()) {
+        if (p.rc->fills.size() >= 256) p.rc->fills.clear();
+        it = p.rc->fills.emplace(key, make_fill_table(p, cr, cg, cb, ca)).first;
+    }
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
+    if (!it->second.ok || SDL_RenderFlush(p.r) != 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    const RenderCache::FillTable& t = it->second;
+    const long long X0 = std::max<long long>(x, 0), Y0 = std::max<long long>(y, 0);
+    const long long X1 = std::min<long long>((long long)x + w, p.s->w), Y1 = std::min<long long>((long long)y + h, p.s->h);
+    for (long long yy = Y0; yy < Y1; yy++) {
+        uint8_t* d = (uint8_t*)p.s->pixels + (size_t)yy * (size_t)p.s->pitch + (size_t)X0 * 4;
+        for (long long xx = X0; xx < X1; xx++, d += 4) {
+            d[0] = t.out[0][d[0]];
+            d[1] = t.out[1][d[1]];
+            d[2] = t.out[2][d[2]];
+            d[3] = t.out[3][d[3]];
+        }
+    }
+}
+static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
+}
+static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
+    panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
+}
+
 void render_wrecks(Game* g) {
     if (!g->wrecks) return;
-    SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     const int n = brax_clampi(g->wreck_count, 0, MAX_WRECKS);
     for (int i = 0; i < n; i++) {
         const Wreck& w = g->wrecks[i];
@@ -819,9 +911,9 @@ void render_wrecks(Game* g) {
         const SDL_Color c = faction_color((Faction)w.faction);
         const int S = unit_draw_size(w.type), a = S / 3, q = S / 4;
         const int sx = scr_x(g, w.x), sy = scr_y(g, w.y);
-        fill(r, sx - a - 2, sy - q + 2, 2 * a + 4, 2 * q, 42, 36, 28, 180);
-        fill(r, sx - a, sy - q, 2 * a, 2 * q, 28, 24, 20, 220);
-        fill(r, sx - a + 2, sy - q + 2, 2 * a - 4, 2 * q - 4, (Uint8)(int)(c.r * 0.38f), (Uint8)(int)(c.g * 0.38f),
+        panel_fill(pf, sx - a - 2, sy - q + 2, 2 * a + 4, 2 * q, 42, 36, 28, 180);
+        panel_fill(pf, sx - a, sy - q, 2 * a, 2 * q, 28, 24, 20, 220);
+        panel_fill(pf, sx - a + 2, sy - q + 2, 2 * a - 4, 2 * q - 4, (Uint8)(int)(c.r * 0.38f), (Uint8)(int)(c.g * 0.38f),
              (Uint8)(int)(c.b * 0.38f), 210);
         switch (w.type) {
             case UT_BUGGY:
@@ -830,26 +922,26 @@ void render_wrecks(Game* g) {
             case UT_FLAMER:
             case UT_ROCKET:
             case UT_MEDIC:
-                fill(r, sx - a + 2, sy - q + 2, 6, 6, 30, 28, 26, 230);
-                fill(r, sx + a - 8, sy - q + 2, 6, 6, 30, 28, 26, 230);
-                fill(r, sx - a + 2, sy + q - 8, 6, 6, 30, 28, 26, 230);
-                fill(r, sx + a - 8, sy + q - 8, 6, 6, 30, 28, 26, 230);
+                panel_fill(pf, sx - a + 2, sy - q + 2, 6, 6, 30, 28, 26, 230);
+                panel_fill(pf, sx + a - 8, sy - q + 2, 6, 6, 30, 28, 26, 230);
+                panel_fill(pf, sx - a + 2, sy + q - 8, 6, 6, 30, 28, 26, 230);
+                panel_fill(pf, sx + a - 8, sy + q - 8, 6, 6, 30, 28, 26, 230);
                 break;
             case UT_TANK:
             case UT_ARTILLERY:
             case UT_BEAST:
             case UT_RAVAGER:
-                fill(r, sx - a, sy - S / 8, 4, q, 48, 42, 36, 230);
-                fill(r, sx + a - 4, sy - S / 8, 4, q, 48, 42, 36, 230);
-                fill(r, sx - 4, sy - q - 2, 8, 6, 48, 42, 36, 230);
+                panel_fill(pf, sx - a, sy - S / 8, 4, q, 48, 42, 36, 230);
+                panel_fill(pf, sx + a - 4, sy - S / 8, 4, q, 48, 42, 36, 230);
+                panel_fill(pf, sx - 4, sy - q - 2, 8, 6, 48, 42, 36, 230);
                 break;
             default:
-                fill(r, sx - 5, sy - 4, 10, 8, 48, 42, 36, 200);
-                fill(r, sx + 3, sy + 2, 5, 4, 48, 42, 36, 200);
+                panel_fill(pf, sx - 5, sy - 4, 10, 8, 48, 42, 36, 200);
+                panel_fill(pf, sx + 3, sy + 2, 5, 4, 48, 42, 36, 200);
                 break;
         }
-        fill(r, sx + 2, sy - q - 6, 5, 5, 70, 68, 64, 160);
-        fill(r, sx + 5, sy - q - 10, 3, 3, 70, 68, 64, 160);
+        panel_fill(pf, sx + 2, sy - q - 6, 5, 5, 70, 68, 64, 160);
+        panel_fill(pf, sx + 5, sy - q - 10, 3, 3, 70, 68, 64, 160);
     }
 }
 
@@ -1443,98 +1535,6 @@ static int scrap_gauge_width(int scrap) {
     const float D = scrap <= 8000 ? 8000.0f : (float)s + 500.0f;
     const float frac = std::min((float)s / D, 1.0f);
     return (int)(frac * 281.0f);
-}
-
-// ---- blended panel fills ----
-// A blended fill works on each byte of a pixel by itself: SDL fills a row
-// whose pixel d has every byte d, on a target of the window's format, and
-// the results make a table per byte; a second row of mixed bytes checks the
-// tables against SDL before they are trusted.
-struct PanelFill {
-    SDL_Renderer* r;
-    SDL_Surface* s;  // null: every fill is left to SDL
-    RenderCache* rc;
-};
-
-static PanelFill panel_fill_start(Game* g) {
-    PanelFill p{g->ren, ground_surface(g), nullptr};
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->format->BytesPerPixel != 4 || SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 ||
-                mode != SDL_BLENDMODE_BLEND))
-        p.s = nullptr;
-    p.rc = p.s ? render_cache(&g->spr, p.r) : nullptr;
-    if (!p.rc) return PanelFill{g->ren, nullptr, nullptr};
-    if (p.rc->fills_for != p.s || p.rc->fills_format != p.s->format->format) {
-        p.rc->fills.clear();
-        if (p.rc->fill_target) SDL_DestroyTexture(p.rc->fill_target);
-        p.rc->fill_target = nullptr;
-        p.rc->fills_for = p.s;
-        p.rc->fills_format = p.s->format->format;
-    }
-    return p;
-}
-
-static RenderCache::FillTable make_fill_table(const PanelFill& p, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    RenderCache::FillTable t{};
-    RenderCache* rc = p.rc;
-    if (!rc->fill_target)
-        rc->fill_target = SDL_CreateTexture(p.r, p.s->format->format, SDL_TEXTUREACCESS_TARGET, 256, 2);
-    if (!rc->fill_target) return t;
-    uint8_t in[2][256 * 4], got[2][256 * 4];
-    uint32_t v = 0x2545F491u;
-    for (int i = 0; i < 256 * 4; i++) {
-        in[0][i] = (uint8_t)(i / 4);
-        v = v * 1103515245u + 12345u;
-        in[1][i] = (uint8_t)(v >> 16);
-    }
-    const SDL_Rect all = {0, 0, 256, 2};
-    bool ok = SDL_UpdateTexture(rc->fill_target, nullptr, in, 256 * 4) == 0 && SDL_SetRenderTarget(p.r, rc->fill_target) == 0 &&
-              SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca) == 0 && SDL_RenderFillRect(p.r, &all) == 0 &&
-              SDL_RenderReadPixels(p.r, nullptr, p.s->format->format, got, 256 * 4) == 0;
-    if (SDL_SetRenderTarget(p.r, nullptr) != 0 || !ok) return t;
-    for (int d = 0; d < 256; d++)
-        for (int b = 0; b < 4; b++) t.out[b][d] = got[0][4 * d + b];
-    for (int i = 0; i < 256 * 4; i++)
-        if (t.out[i % 4][in[1][i]] != got[1][i]) return t;
-    t.ok = true;
-    return t;
-}
-
-// fill(), with the bytes written from the colour's tables where they can be.
-static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    if (!p.s || w <= 0 || h <= 0) {
-        fill(p.r, x, y, w, h, cr, cg, cb, ca);
-        return;
-    }
-    const uint32_t key = (uint32_t)cr << 24 | (uint32_t)cg << 16 | (uint32_t)cb << 8 | ca;
-    auto it = p.rc->fills.find(key);
-    if (it == p.rc->fills.end()) {
-        if (p.rc->fills.size() >= 256) p.rc->fills.clear();
-        it = p.rc->fills.emplace(key, make_fill_table(p, cr, cg, cb, ca)).first;
-    }
-    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
-    if (!it->second.ok || SDL_RenderFlush(p.r) != 0) {
-        fill(p.r, x, y, w, h, cr, cg, cb, ca);
-        return;
-    }
-    const RenderCache::FillTable& t = it->second;
-    const long long X0 = std::max<long long>(x, 0), Y0 = std::max<long long>(y, 0);
-    const long long X1 = std::min<long long>((long long)x + w, p.s->w), Y1 = std::min<long long>((long long)y + h, p.s->h);
-    for (long long yy = Y0; yy < Y1; yy++) {
-        uint8_t* d = (uint8_t*)p.s->pixels + (size_t)yy * (size_t)p.s->pitch + (size_t)X0 * 4;
-        for (long long xx = X0; xx < X1; xx++, d += 4) {
-            d[0] = t.out[0][d[0]];
-            d[1] = t.out[1][d[1]];
-            d[2] = t.out[2][d[2]];
-            d[3] = t.out[3][d[3]];
-        }
-    }
-}
-static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
-}
-static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
-    panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
 }
 
 void render_hud(Game* g) {
