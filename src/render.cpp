@@ -951,8 +951,14 @@ static void health_fill(SDL_Renderer* r, int x, int y, int w, int h, float f) {
          255);
 }
 
+static bool paint_copy(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, const SDL_Rect& dst,
+                       double angle, bool turned);
+static bool turns_kept(SDL_Renderer* r);
+
 void render_buildings(Game* g) {
     SDL_Renderer* r = g->ren;
+    RenderCache* rc = turns_kept(r) ? render_cache(&g->spr, r) : nullptr;
+    SDL_Surface* surf = rc ? ground_surface(g) : nullptr;
     const int n = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
     for (int i = 0; i < n; i++) {
         const Building& b = g->buildings[i];
@@ -976,7 +982,7 @@ void render_buildings(Game* g) {
             if (b.w >= 2) draw_line(r, sx + W / 2, sy, sx + W / 2, sy + H, 155, 125, 65, 230);
             fill(r, sx, sy - 8, W, 5, 200, 200, 200, 255);
             fill(r, sx, sy - 8, trunc_px(b.build * (float)W), 5, 120, 220, 120, 255);
-        } else {
+        } else if (!paint_copy(rc, r, surf, tex, R, 0.0, false)) {
             SDL_RenderCopy(r, tex, nullptr, &R);
         }
         const bool hurt = b.max_hp > 0.0f && b.hp < 0.95f * b.max_hp;
@@ -1223,13 +1229,13 @@ static bool copy_turned(RenderCache* rc, SDL_Renderer* r, SDL_Texture* tex, int 
 // found by letting it draw on a target of that format filled with zero bytes
 // and again with 0xFF bytes: a byte that follows the background is kept, one
 // that comes out the same both times is set; anything else is left to SDL.
-static const int CAPTURE_PX = 128, CAPTURE_AT = 32;
+static const int CAPTURE_PX = 160, CAPTURE_AT = 32;
 
 static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, int w,
-                                         int h, double angle) {
+                                         int h, double angle, bool turned) {
     RenderCache::Painted out{0, 0, 0, 0, {}, {}, true};
     const int bpp = s->format->BytesPerPixel, row = CAPTURE_PX * bpp;
-    if (w < 1 || h < 1 || w > 64 || h > 64) return out;
+    if (w < 1 || h < 1 || w > (turned ? 64 : 96) || h > (turned ? 64 : 96)) return out;
     if (!rc->capture)
         rc->capture = SDL_CreateTexture(r, s->format->format, SDL_TEXTUREACCESS_TARGET, CAPTURE_PX, CAPTURE_PX);
     if (!rc->capture) return out;
@@ -1239,7 +1245,8 @@ static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_S
         got[i].assign((size_t)row * CAPTURE_PX, i ? 0xFF : 0x00);
         bool ok = SDL_UpdateTexture(rc->capture, nullptr, got[i].data(), row) == 0 &&
                   SDL_SetRenderTarget(r, rc->capture) == 0 &&
-                  SDL_RenderCopyEx(r, tex, nullptr, &at, angle, nullptr, SDL_FLIP_NONE) == 0 &&
+                  (turned ? SDL_RenderCopyEx(r, tex, nullptr, &at, angle, nullptr, SDL_FLIP_NONE)
+                          : SDL_RenderCopy(r, tex, nullptr, &at)) == 0 &&
                   SDL_RenderReadPixels(r, nullptr, s->format->format, got[i].data(), row) == 0;
         if (SDL_SetRenderTarget(r, nullptr) != 0 || !ok) return out;
     }
@@ -1280,15 +1287,21 @@ static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_S
     return out;
 }
 
-// The copy SDL_RenderCopyEx would make of a unit sprite, written straight into
-// the window surface `s`; false when the caller must make that call.
-static bool paint_unit(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, const SDL_Rect& dst,
-                       double angle) {
+// The copy SDL_RenderCopyEx (`turned`) or SDL_RenderCopy would make of a
+// whole texture, written straight into the window surface `s`; false when
+// the caller must make that call.
+static bool paint_copy(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, const SDL_Rect& dst,
+                       double angle, bool turned) {
     if (!rc || !s || !tex || SDL_MUSTLOCK(s) || !(std::fabs(angle) < 1.0e9) || !plain_blended(tex)) return false;
-    // A whole number of turns is a scaled copy, whose sampling a cut at the surface's edge would change.
-    if (std::trunc(angle / 360.0) == angle / 360.0 &&
+    // A whole number of turns is a plain copy. A scaled copy's sampling a cut
+    // at the surface's edge would change.
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0) return false;
+    const bool plain = !turned || std::trunc(angle / 360.0) == angle / 360.0;
+    if (plain && (tw != dst.w || th != dst.h) &&
         (dst.x < 0 || dst.y < 0 || dst.x + dst.w > s->w || dst.y + dst.h > s->h))
         return false;
+    if (!turned) angle = 0.0;
     if (rc->painted_for != s || rc->painted_format != s->format->format) {
         rc->painted.clear();
         if (rc->capture) SDL_DestroyTexture(rc->capture);
@@ -1298,13 +1311,13 @@ static bool paint_unit(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Tex
     }
     uint64_t bits = 0;
     memcpy(&bits, &angle, sizeof bits);
-    const TurnKey key{tex, dst.w, dst.h, bits};
+    const TurnKey key{tex, dst.w, turned ? dst.h : -dst.h, bits};  // a plain copy's height negated
     auto it = rc->painted.find(key);
     if (it == rc->painted.end()) {
         if (rc->asked.size() >= 4 * TURNED_MAX) rc->asked.clear();
         if (rc->asked.emplace(key, 1).second) return false;
         if (rc->painted.size() >= TURNED_MAX) rc->painted.clear();
-        it = rc->painted.emplace(key, make_painted(rc, r, s, tex, dst.w, dst.h, angle)).first;
+        it = rc->painted.emplace(key, make_painted(rc, r, s, tex, dst.w, dst.h, angle, turned)).first;
     }
     const RenderCache::Painted& im = it->second;
     if (im.direct) return false;
@@ -1365,7 +1378,7 @@ void render_units(Game* g) {
         const SDL_Rect dst = {trunc_px(u.x - (float)(S / 2) - g->cam.x), trunc_px(u.y + b - (float)(S / 2) - g->cam.y), S,
                               S};
         const double angle = (double)(u.heading * 180.0f / 3.14159f);
-        const bool kept = surf ? paint_unit(rc, r, surf, tex, dst, angle)
+        const bool kept = surf ? paint_copy(rc, r, surf, tex, dst, angle, true)
                                : copy_turned(rc, r, tex, u.type, u.faction, dst, angle);
         if (!kept)
             SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);

@@ -157,6 +157,20 @@ TEST(TerrainBytes, KeptTilesLeaveTheSurfaceAsSDLDoes) {
     c.close(g.get());
 }
 
+// Views that cut the first building by the window's edges.
+void cut_left_top(Game* g) {
+    reveal_all(g);
+    const Building& b = g->buildings[0];
+    g->cam.x = (float)(32 * b.tx + 20);
+    g->cam.y = (float)(32 * b.ty + 13);
+}
+void cut_right_bottom(Game* g) {
+    reveal_all(g);
+    const Building& b = g->buildings[0];
+    g->cam.x = (float)(32 * b.tx - 1280 + 25);
+    g->cam.y = (float)(32 * b.ty - 720 + 30);
+}
+
 // Whole frames drawn again and again leave the window surface byte for byte
 // as SDL draws them alone (a clip rectangle over the whole window makes the
 // renderer draw everything itself), however much of them is reused.
@@ -165,7 +179,8 @@ TEST(FrameBytes, ReusedWorkLeavesTheSurfaceAsSDLDoes) {
         int scene;
         void (*setup)(Game*);
     };
-    const Case CASES[] = {{SCENE_BASE, parade}, {SCENE_BATTLE, still}, {SCENE_SELECTION, still}, {SCENE_BASE, still}};
+    const Case CASES[] = {{SCENE_BASE, parade},   {SCENE_BATTLE, still},      {SCENE_SELECTION, still},
+                          {SCENE_BASE, still},    {SCENE_BASE, cut_left_top}, {SCENE_BASE, cut_right_bottom}};
     const SDL_Rect whole = {0, 0, 1280, 720};
     for (const Case& k : CASES) {
         std::unique_ptr<Game> g(new Game);
