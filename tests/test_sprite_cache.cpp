@@ -151,6 +151,35 @@ TEST_P(TurnedSprites, ModulatedSpritesAreTurnedAfresh) {
     s.close();
 }
 
+// Text drawn from kept textures is the text rendered afresh, for strings seen
+// once, seen again, and seen again after many others have pushed them out.
+TEST(TextCache, KeptTextDrawsAsFreshText) {
+    if (TTF_Init() != 0) GTEST_SKIP() << SDL_GetError();
+    Surface s;
+    ASSERT_TRUE(s.open(SDL_PIXELFORMAT_RGB888, 160, 120)) << SDL_GetError();
+    if (!s.spr.font_small) {
+        s.close();
+        TTF_Quit();
+        GTEST_SKIP() << "no font";
+    }
+    const SDL_Color colours[] = {{255, 245, 200, 255}, {120, 120, 120, 255}, {230, 190, 70, 128}};
+    const auto draw = [&](Sprites* spr, int k) {
+        char txt[32];
+        snprintf(txt, sizeof txt, "Scrap %d", k % 700);
+        s.restore();
+        render_text(spr, s.ren, s.spr.font_small, txt, 3 + k % 7, 5 + k % 11, colours[k % 3]);
+        return s.pixels();
+    };
+    for (int k = 0; k < 1500; k++) {
+        const int at = k < 1000 ? k : k - 1000;  // every string again, long after it was kept
+        const std::vector<uint8_t> kept = draw(&s.spr, at);
+        const std::vector<uint8_t> fresh = draw(nullptr, at);
+        ASSERT_TRUE(kept == fresh) << "string " << at << " drawn " << (k < 1000 ? "first" : "again");
+    }
+    s.close();
+    TTF_Quit();
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, TurnedSprites, ::testing::ValuesIn(FORMATS),
                          [](const auto& info) { return std::string(info.param.name); });
 
