@@ -170,11 +170,15 @@ TEST(TextCache, KeptTextDrawsAsFreshText) {
         render_text(spr, s.ren, s.spr.font_small, txt, 3 + k % 7, 5 + k % 11, colours[k % 3]);
         return s.pixels();
     };
-    for (int k = 0; k < 1500; k++) {
-        const int at = k < 1000 ? k : k - 1000;  // every string again, long after it was kept
-        const std::vector<uint8_t> kept = draw(&s.spr, at);
-        const std::vector<uint8_t> fresh = draw(nullptr, at);
-        ASSERT_TRUE(kept == fresh) << "string " << at << " drawn " << (k < 1000 ? "first" : "again");
+    // Each string twice running, the last ones again soon after, the first ones long after.
+    std::vector<int> order;
+    for (int k = 0; k < 1000; k++) order.insert(order.end(), {k, k});
+    for (int k = 900; k < 1000; k++) order.push_back(k);
+    for (int k = 0; k < 100; k++) order.push_back(k);
+    for (size_t i = 0; i < order.size(); i++) {
+        const std::vector<uint8_t> kept = draw(&s.spr, order[i]);
+        const std::vector<uint8_t> fresh = draw(nullptr, order[i]);
+        ASSERT_TRUE(kept == fresh) << "string " << order[i] << ", draw " << i;
     }
     s.close();
     TTF_Quit();
