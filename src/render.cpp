@@ -61,9 +61,11 @@ int render_init(Game* g) {
 }
 
 // ---- what is kept of earlier frames ----
-// Images an earlier frame made that a later one draws again, each exactly what
-// the renderer would have made afresh: rendered text, and unit sprites turned
-// by SDL's software renderer. They belong to one renderer and one sprite set.
+// What an earlier frame made that a later one uses again, each giving exactly
+// the bytes the renderer would have made afresh: rendered text, turned unit
+// sprites, the ground, and (on a software renderer drawing the window surface
+// straight) sprites, tiles and panel fills as the bytes SDL leaves. They belong
+// to one renderer and one sprite set.
 struct TurnKey {
     const SDL_Texture* tex;
     int w, h;
