@@ -484,6 +484,9 @@ struct Sprites {
     TTF_Font* font_small;
     TTF_Font* font_med;
     TTF_Font* font_big;
+    // What the renderer keeps of earlier frames drawn with these textures and
+    // fonts (render.cpp); made on first use, dropped by sprites_free.
+    struct RenderCache* cache;
 };
 
 // A plain RGBA pixel buffer (bytes R, G, B, A in memory order) that the
@@ -901,6 +904,10 @@ void audio_music_tick(float dt);
 // (kind 0 fade, 1 octave, 2 decay); returns the tone's length in samples.
 int audio_synth(float freq, float dur, float vol, int kind, int16_t* out, int cap);
 void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c);
+void render_cache_free(Sprites* s);
+// A unit sprite drawn as SDL_RenderCopyEx(r, s->unit[type][faction], nullptr, dst, angle, nullptr,
+// SDL_FLIP_NONE) draws it; true when it came from an image kept of an earlier such call.
+bool render_unit_sprite(Sprites* s, SDL_Renderer* r, int type, int faction, const SDL_Rect* dst, double angle);
 // SDL's software renderer shows a frame without waiting for the display, so
 // the main loop waits after each frame until the next refresh is due (60 a
 // second when the display does not say); other renderers wait in their present.

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 int g_render_probe = 0;
@@ -241,16 +243,160 @@ int render_init(Game* g) {
     return 1;
 }
 
+// ---- what is kept of earlier frames ----
+// What an earlier frame made that a later one uses again, each giving exactly
+// the bytes the renderer would have made afresh: rendered text, turned unit
+// sprites, the ground, and (on a software renderer drawing the window surface
+// straight) sprites, tiles and panel fills as the bytes SDL leaves. They belong
+// to one renderer and one sprite set.
+struct TurnKey {
+    const SDL_Texture* tex;
+    int w, h;
+    uint64_t angle;  // the bits of the angle in degrees
+    bool operator==(const TurnKey&) const = default;
+};
+struct TurnKeyHash {
+    size_t operator()(const TurnKey& k) const {
+        uint64_t v = (uint64_t)(uintptr_t)k.tex * 0x9E3779B97F4A7C15ull;
+        v ^= k.angle + 0x632BE59BD9B4E019ull + (v << 6) + (v >> 2);
+        v ^= (uint64_t)(uint32_t)k.w * 0x85EBCA77u + (uint64_t)(uint32_t)k.h;
+        return (size_t)(v ^ (v >> 29));
+    }
+};
+// A turned sprite: drawn at the destination's corner plus (dx, dy); no
+// texture when it covers no pixel; `direct` when it must be turned afresh.
+struct TurnedImage {
+    SDL_Texture* tex;
+    int dx, dy, w, h;
+    bool direct;
+};
+struct TextImage {
+    SDL_Texture* tex;
+    int w, h;
+    uint64_t used;
+};
+
+struct RenderCache {
+    SDL_Renderer* ren = nullptr;
+    // Turned sprites, made on the second request for the same one.
+    std::unordered_map<TurnKey, TurnedImage, TurnKeyHash> turned;
+    std::unordered_map<TurnKey, char, TurnKeyHash> asked;
+    // Where the software renderer turns each pixel of a sprite-sized texture:
+    // a texture whose texels hold their own coordinates, turned on a scratch surface.
+    SDL_Surface* scratch = nullptr;
+    SDL_Renderer* scratch_ren = nullptr;
+    SDL_Texture* coords = nullptr;
+    std::vector<uint32_t> texels[UT_COUNT][4];  // ARGB of each unit sprite, painted again
+    std::unordered_map<std::string, TextImage> text;
+    uint64_t text_clock = 0;
+    // The window surface's bytes after the clear and the terrain layer, and
+    // everything they depend on; the key of the last such ground drawn.
+    std::vector<uint8_t> ground, ground_key, ground_last;
+    // Terrain tiles as the bytes SDL's blended copy leaves on a surface of the
+    // window's format, kept where those do not depend on what was under them.
+    const SDL_Surface* tiles_for = nullptr;
+    Uint32 tiles_format = 0;
+    const SDL_Texture* tiles_of[T_COUNT] = {};
+    std::vector<uint8_t> tile[T_COUNT];
+    // Unit sprites as the bytes SDL's copy leaves on the window surface: each
+    // byte either kept or set. Made for one surface, on the second request.
+    struct Painted {
+        int dx, dy, w, h;
+        std::vector<uint8_t> keep, put;
+        bool direct;  // left to SDL
+    };
+    std::unordered_map<TurnKey, Painted, TurnKeyHash> painted;
+    const SDL_Surface* painted_for = nullptr;
+    Uint32 painted_format = 0;
+    SDL_Texture* capture = nullptr;
+    // Blended fills of one colour: what SDL's fill makes of each byte value at
+    // each byte of a 4-byte pixel, for one surface format.
+    struct FillTable {
+        bool ok;
+        uint8_t out[4][256];
+    };
+    std::unordered_map<uint32_t, FillTable> fills;
+    const SDL_Surface* fills_for = nullptr;
+    Uint32 fills_format = 0;
+    SDL_Texture* fill_target = nullptr;
+
+    void drop_turned() {
+        for (auto& kv : turned)
+            if (kv.second.tex) SDL_DestroyTexture(kv.second.tex);
+        turned.clear();
+        asked.clear();
+    }
+    ~RenderCache() {
+        drop_turned();
+        for (auto& kv : text) SDL_DestroyTexture(kv.second.tex);
+        if (coords) SDL_DestroyTexture(coords);
+        if (capture) SDL_DestroyTexture(capture);
+        if (fill_target) SDL_DestroyTexture(fill_target);
+        if (scratch_ren) SDL_DestroyRenderer(scratch_ren);
+        if (scratch) SDL_FreeSurface(scratch);
+    }
+};
+
+static RenderCache* render_cache(Sprites* s, SDL_Renderer* r) {
+    if (!s || !r) return nullptr;
+    if (!s->cache) {
+        s->cache = new RenderCache;
+        s->cache->ren = r;
+    }
+    return s->cache->ren == r ? s->cache : nullptr;
+}
+
+void render_cache_free(Sprites* s) {
+    if (!s) return;
+    delete s->cache;
+    s->cache = nullptr;
+}
+
+// Text textures kept; past this many, those not drawn lately go.
+static const size_t TEXT_CACHE_MAX = 256;
+
 void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c) {
-    (void)s;
     if (!f || !txt || !txt[0] || !r) return;
+    // Only the sprite set's own fonts: another font could later sit at the same address.
+    RenderCache* rc = s && (f == s->font_small || f == s->font_med || f == s->font_big) ? render_cache(s, r) : nullptr;
+    std::string key;
+    if (rc) {
+        key.reserve(strlen(txt) + sizeof f + 4);
+        key.append((const char*)&f, sizeof f);
+        key.append((const char*)&c, 4);
+        key.append(txt);
+        const auto it = rc->text.find(key);
+        if (it != rc->text.end()) {
+            it->second.used = ++rc->text_clock;
+            const SDL_Rect dst = {x, y, it->second.w, it->second.h};
+            SDL_RenderCopy(r, it->second.tex, nullptr, &dst);
+            return;
+        }
+    }
     SDL_Surface* surf = TTF_RenderText_Blended(f, txt, c);
     if (!surf) return;
     SDL_Texture* tex = SDL_CreateTextureFromSurface(r, surf);
     if (tex) {
         SDL_Rect dst = {x, y, surf->w, surf->h};
         SDL_RenderCopy(r, tex, nullptr, &dst);
-        SDL_DestroyTexture(tex);
+        if (rc) {
+            if (rc->text.size() >= TEXT_CACHE_MAX) {
+                const uint64_t old = rc->text_clock - TEXT_CACHE_MAX / 2;
+                for (auto it = rc->text.begin(); it != rc->text.end();) {
+                    if (it->second.used <= old) {
+                        SDL_DestroyTexture(it->second.tex);
+                        it = rc->text.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+            if (rc->text.size() < TEXT_CACHE_MAX) {
+                rc->text.emplace(std::move(key), TextImage{tex, surf->w, surf->h, ++rc->text_clock});
+                tex = nullptr;
+            }
+        }
+        if (tex) SDL_DestroyTexture(tex);
     }
     SDL_FreeSurface(surf);
 }
@@ -393,22 +539,24 @@ static void draw_line(SDL_Renderer* r, int x0, int y0, int x1, int y1, Uint8 cr,
     SDL_RenderDrawLine(r, x0, y0, x1, y1);
 }
 
+static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca);
+
 void render_build_menu(Game* g) {
     HudButton btn[HUD_MAX_BUTTONS];
     int n = 0;
     hud_layout(g, btn, &n);
     SDL_Renderer* r = g->ren;
-    fill(r, 0, 582, 1280, 138, 20, 20, 24, 230);
+    panel_fill_once(g, 0, 582, 1280, 138, 20, 20, 24, 230);
     draw_line(r, 0, 582, 1280, 582, 90, 160, 70, 255);
     draw_line(r, 0, 648, 1280, 648, 60, 90, 50, 255);
     TTF_Font* f = g->spr.font_small;
     for (int i = 0; i < n; i++) {
         const HudButton& b = btn[i];
         if (b.enabled) {
-            fill(r, b.x, b.y, b.w, b.h, 50, 70, 55, 255);
+            panel_fill_once(g, b.x, b.y, b.w, b.h, 50, 70, 55, 255);
             outline(r, b.x, b.y, b.w, b.h, 120, 200, 120, 255);
         } else {
-            fill(r, b.x, b.y, b.w, b.h, 35, 40, 38, 255);
+            panel_fill_once(g, b.x, b.y, b.w, b.h, 35, 40, 38, 255);
             outline(r, b.x, b.y, b.w, b.h, 70, 90, 70, 255);
         }
         snprintf(g_btn_label[i], sizeof g_btn_label[i], "%s", b.label ? b.label : "");
@@ -775,8 +923,75 @@ static void blend_disc_now(Game* g, const SpanTarget& t, SDL_Color c, int cx, in
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
 // ---- terrain, wrecks, buildings ----
+static SDL_Surface* ground_surface(Game* g);
+
+static bool unmodulated_blend(SDL_Texture* t) {
+    SDL_BlendMode bm = SDL_BLENDMODE_NONE;
+    Uint8 a = 0, cr = 0, cg = 0, cb = 0;
+    return t && SDL_GetTextureBlendMode(t, &bm) == 0 && bm == SDL_BLENDMODE_BLEND && SDL_GetTextureAlphaMod(t, &a) == 0 &&
+           a == 255 && SDL_GetTextureColorMod(t, &cr, &cg, &cb) == 0 && (cr & cg & cb) == 255;
+}
+
+// Copies each terrain texture onto a 32 x 32 target of the surface's format
+// filled first with zero bytes and then with 0xFF bytes; the tiles that come
+// out the same both times are kept as those bytes.
+static void make_tiles(RenderCache* rc, SDL_Renderer* r, Sprites* spr, SDL_Surface* s) {
+    rc->tiles_for = s;
+    rc->tiles_format = s->format->format;
+    for (int k = 0; k < T_COUNT; k++) {
+        rc->tiles_of[k] = spr->terrain[k];
+        rc->tile[k].clear();
+    }
+    const int bpp = s->format->BytesPerPixel, row = 32 * bpp;
+    SDL_Texture* target = SDL_CreateTexture(r, s->format->format, SDL_TEXTUREACCESS_TARGET, 32, 32);
+    if (!target) return;
+    const SDL_Rect all = {0, 0, 32, 32};
+    std::vector<uint8_t> got[2];
+    for (int k = 0; k < T_COUNT; k++) {
+        SDL_Texture* tex = spr->terrain[k];
+        int tw = 0, th = 0;
+        if (!unmodulated_blend(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || tw != 32 || th != 32)
+            continue;
+        bool ok = true;
+        for (int i = 0; i < 2 && ok; i++) {
+            got[i].assign((size_t)row * 32, i ? 0xFF : 0x00);
+            ok = SDL_UpdateTexture(target, nullptr, got[i].data(), row) == 0 && SDL_SetRenderTarget(r, target) == 0 &&
+                 SDL_RenderCopy(r, tex, nullptr, &all) == 0 &&
+                 SDL_RenderReadPixels(r, nullptr, s->format->format, got[i].data(), row) == 0;
+            if (SDL_SetRenderTarget(r, nullptr) != 0) ok = false;
+        }
+        if (ok && got[0] == got[1]) rc->tile[k] = got[0];
+    }
+    SDL_DestroyTexture(target);
+}
+
+// A kept tile written straight into the surface, clipped to it.
+static void put_tile(SDL_Surface* s, const std::vector<uint8_t>& tile, int x, int y) {
+    const int bpp = s->format->BytesPerPixel;
+    const int x0 = std::max(x, 0), x1 = std::min(x + 32, s->w), y0 = std::max(y, 0), y1 = std::min(y + 32, s->h);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int yy = y0; yy < y1; yy++)
+        memcpy((uint8_t*)s->pixels + (size_t)yy * (size_t)s->pitch + (size_t)x0 * (size_t)bpp,
+               tile.data() + (size_t)(yy - y) * 32 * (size_t)bpp + (size_t)(x0 - x) * (size_t)bpp,
+               (size_t)(x1 - x0) * (size_t)bpp);
+}
+
 void render_world(Game* g) {
     SDL_Renderer* r = g->ren;
+    // On a software renderer drawing the window surface straight, tiles whose
+    // copy does not depend on the pixels under it are written as bytes, in the
+    // same order with the fog's fills (drawn by SDL, run before the next tile).
+    SDL_Surface* s = ground_surface(g);
+    RenderCache* rc = s && !SDL_MUSTLOCK(s) ? render_cache(&g->spr, r) : nullptr;
+    const std::vector<uint8_t>* kept[T_COUNT] = {};
+    if (rc) {
+        bool same = rc->tiles_for == s && rc->tiles_format == s->format->format;
+        for (int k = 0; k < T_COUNT; k++) same = same && rc->tiles_of[k] == g->spr.terrain[k];
+        if (!same) make_tiles(rc, r, &g->spr, s);
+        for (int k = 0; k < T_COUNT; k++)
+            if (!rc->tile[k].empty() && unmodulated_blend(g->spr.terrain[k])) kept[k] = &rc->tile[k];
+        if (SDL_RenderFlush(r) != 0) rc = nullptr;
+    }
     const int tx0 = trunc_px(g->cam.x * 0.03125f) - 1, ty0 = trunc_px(g->cam.y * 0.03125f) - 1;
     const int tx1 = trunc_px((g->cam.x + 1280.0f) * 0.03125f) + 1, ty1 = trunc_px((g->cam.y + 720.0f) * 0.03125f) + 1;
     for (int ty = ty0; ty <= ty1; ty++) {
@@ -784,9 +999,18 @@ void render_world(Game* g) {
             const int f = fog_at(g, tx, ty);
             const Tile* t = map_tile(&g->map, tx, ty);
             if (f < 0 || !t || f == FOG_UNSEEN) continue;
-            const SDL_Rect rc = {scr_x(g, (float)(32 * tx)), scr_y(g, (float)(32 * ty)), 32, 32};
-            SDL_RenderCopy(r, g->spr.terrain[t->terrain < T_COUNT ? (int)t->terrain : 0], nullptr, &rc);
-            if (f == FOG_SEEN) fill(r, rc.x, rc.y, 32, 32, 0, 0, 0, 120);
+            const SDL_Rect at = {scr_x(g, (float)(32 * tx)), scr_y(g, (float)(32 * ty)), 32, 32};
+            const int k = t->terrain < T_COUNT ? (int)t->terrain : 0;
+            if (rc && kept[k]) {
+                put_tile(s, *kept[k], at.x, at.y);
+            } else {
+                SDL_RenderCopy(r, g->spr.terrain[k], nullptr, &at);
+                if (rc) SDL_RenderFlush(r);
+            }
+            if (f == FOG_SEEN) {
+                fill(r, at.x, at.y, 32, 32, 0, 0, 0, 120);
+                if (rc) SDL_RenderFlush(r);
+            }
         }
     }
     SDL_SetRenderDrawColor(r, 0, 0, 0, 22);
@@ -802,9 +1026,193 @@ void render_world(Game* g) {
     }
 }
 
+// ---- the ground: the clear and the terrain layer, kept while nothing under them changes ----
+// The window surface the renderer draws, when it is a software renderer drawing
+// it straight (no target texture, viewport, clip or scale).
+static SDL_Surface* ground_surface(Game* g) {
+    SDL_Renderer* r = g->ren;
+    if (!r || !g->win || !is_software(r) || SDL_GetRenderTarget(r)) return nullptr;
+    SDL_Surface* s = SDL_GetWindowSurface(g->win);
+    if (!s || !s->pixels || !s->format || s->w < 1 || s->h < 1 || s->pitch < 1) return nullptr;
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    float sx = 0.0f, sy = 0.0f;
+    SDL_RenderGetScale(r, &sx, &sy);
+    if (vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h || sx != 1.0f || sy != 1.0f ||
+        SDL_RenderIsClipEnabled(r))
+        return nullptr;
+    return s;
+}
+
+template <typename T>
+static void key_put(std::vector<uint8_t>* k, const T& v) {
+    const uint8_t* p = (const uint8_t*)&v;
+    k->insert(k->end(), p, p + sizeof v);
+}
+
+// Everything the cleared surface with render_world's drawing on it depends on.
+static void ground_key(Game* g, SDL_Surface* s, std::vector<uint8_t>* k) {
+    k->clear();
+    key_put(k, s);
+    key_put(k, s->pixels);
+    key_put(k, s->format->format);
+    key_put(k, s->w);
+    key_put(k, s->h);
+    key_put(k, s->pitch);
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(g->ren, &mode);
+    key_put(k, mode);
+    for (SDL_Texture* t : g->spr.terrain) {
+        SDL_BlendMode bm = SDL_BLENDMODE_NONE;
+        Uint8 m[4] = {0, 0, 0, 0};
+        if (t) {
+            SDL_GetTextureBlendMode(t, &bm);
+            SDL_GetTextureAlphaMod(t, &m[0]);
+            SDL_GetTextureColorMod(t, &m[1], &m[2], &m[3]);
+        }
+        key_put(k, t);
+        key_put(k, bm);
+        key_put(k, m);
+    }
+    key_put(k, g->cam.x);
+    key_put(k, g->cam.y);
+    const int tx0 = trunc_px(g->cam.x * 0.03125f) - 1, ty0 = trunc_px(g->cam.y * 0.03125f) - 1;
+    const int tx1 = trunc_px((g->cam.x + 1280.0f) * 0.03125f) + 1, ty1 = trunc_px((g->cam.y + 720.0f) * 0.03125f) + 1;
+    for (int ty = ty0; ty <= ty1; ty++)
+        for (int tx = tx0; tx <= tx1; tx++) {
+            const int f = fog_at(g, tx, ty);
+            const Tile* t = map_tile(&g->map, tx, ty);
+            const bool drawn = !(f < 0 || !t || f == FOG_UNSEEN);
+            k->push_back((uint8_t)(f + 1));
+            k->push_back(drawn ? (uint8_t)(t->terrain < T_COUNT ? (int)t->terrain : 0) : 0xFF);
+        }
+}
+
+// The clear and render_world, or the bytes they left last time when nothing
+// they depend on has changed. A ground drawn twice running is kept.
+static void draw_ground(Game* g) {
+    SDL_Renderer* r = g->ren;
+    SDL_Surface* s = ground_surface(g);
+    RenderCache* rc = s ? render_cache(&g->spr, r) : nullptr;
+    std::vector<uint8_t> key;
+    const size_t bytes = s ? (size_t)s->pitch * (size_t)s->h : 0;
+    if (rc) {
+        ground_key(g, s, &key);
+        if (!rc->ground.empty() && rc->ground.size() == bytes && key == rc->ground_key && SDL_RenderFlush(r) == 0 &&
+            (!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0)) {
+            memcpy(s->pixels, rc->ground.data(), bytes);
+            if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+            SDL_SetRenderDrawColor(r, 0, 0, 0, 22);  // as render_world leaves it
+            return;
+        }
+    }
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    render_world(g);
+    if (!rc) return;
+    if (key == rc->ground_last && SDL_RenderFlush(r) == 0 && (!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0)) {
+        rc->ground.assign((const uint8_t*)s->pixels, (const uint8_t*)s->pixels + bytes);
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        rc->ground_key = key;
+    }
+    rc->ground_last = std::move(key);
+}
+
+// ---- blended panel fills ----
+// A blended fill works on each byte of a pixel by itself: SDL fills a row
+// whose pixel d has every byte d, on a target of the window's format, and
+// the results make a table per byte; a second row of mixed bytes checks the
+// tables against SDL before they are trusted.
+struct PanelFill {
+    SDL_Renderer* r;
+    SDL_Surface* s;  // null: every fill is left to SDL
+    RenderCache* rc;
+};
+
+static PanelFill panel_fill_start(Game* g) {
+    PanelFill p{g->ren, ground_surface(g), nullptr};
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->format->BytesPerPixel != 4 || SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 ||
+                mode != SDL_BLENDMODE_BLEND))
+        p.s = nullptr;
+    p.rc = p.s ? render_cache(&g->spr, p.r) : nullptr;
+    if (!p.rc) return PanelFill{g->ren, nullptr, nullptr};
+    if (p.rc->fills_for != p.s || p.rc->fills_format != p.s->format->format) {
+        p.rc->fills.clear();
+        if (p.rc->fill_target) SDL_DestroyTexture(p.rc->fill_target);
+        p.rc->fill_target = nullptr;
+        p.rc->fills_for = p.s;
+        p.rc->fills_format = p.s->format->format;
+    }
+    return p;
+}
+
+static RenderCache::FillTable make_fill_table(const PanelFill& p, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    RenderCache::FillTable t{};
+    RenderCache* rc = p.rc;
+    if (!rc->fill_target)
+        rc->fill_target = SDL_CreateTexture(p.r, p.s->format->format, SDL_TEXTUREACCESS_TARGET, 256, 2);
+    if (!rc->fill_target) return t;
+    uint8_t in[2][256 * 4], got[2][256 * 4];
+    uint32_t v = 0x2545F491u;
+    for (int i = 0; i < 256 * 4; i++) {
+        in[0][i] = (uint8_t)(i / 4);
+        v = v * 1103515245u + 12345u;
+        in[1][i] = (uint8_t)(v >> 16);
+    }
+    const SDL_Rect all = {0, 0, 256, 2};
+    bool ok = SDL_UpdateTexture(rc->fill_target, nullptr, in, 256 * 4) == 0 && SDL_SetRenderTarget(p.r, rc->fill_target) == 0 &&
+              SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca) == 0 && SDL_RenderFillRect(p.r, &all) == 0 &&
+              SDL_RenderReadPixels(p.r, nullptr, p.s->format->format, got, 256 * 4) == 0;
+    if (SDL_SetRenderTarget(p.r, nullptr) != 0 || !ok) return t;
+    for (int d = 0; d < 256; d++)
+        for (int b = 0; b < 4; b++) t.out[b][d] = got[0][4 * d + b];
+    for (int i = 0; i < 256 * 4; i++)
+        if (t.out[i % 4][in[1][i]] != got[1][i]) return t;
+    t.ok = true;
+    return t;
+}
+
+// fill(), with the bytes written from the colour's tables where they can be.
+static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    if (!p.s || w <= 0 || h <= 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    const uint32_t key = (uint32_t)cr << 24 | (uint32_t)cg << 16 | (uint32_t)cb << 8 | ca;
+    auto it = p.rc->fills.find(key);
+    if (it == p.rc->fills.end()) {
+        if (p.rc->fills.size() >= 256) p.rc->fills.clear();
+        it = p.rc->fills.emplace(key, make_fill_table(p, cr, cg, cb, ca)).first;
+    }
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
+    if (!it->second.ok || SDL_RenderFlush(p.r) != 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    const RenderCache::FillTable& t = it->second;
+    const long long X0 = std::max<long long>(x, 0), Y0 = std::max<long long>(y, 0);
+    const long long X1 = std::min<long long>((long long)x + w, p.s->w), Y1 = std::min<long long>((long long)y + h, p.s->h);
+    for (long long yy = Y0; yy < Y1; yy++) {
+        uint8_t* d = (uint8_t*)p.s->pixels + (size_t)yy * (size_t)p.s->pitch + (size_t)X0 * 4;
+        for (long long xx = X0; xx < X1; xx++, d += 4) {
+            d[0] = t.out[0][d[0]];
+            d[1] = t.out[1][d[1]];
+            d[2] = t.out[2][d[2]];
+            d[3] = t.out[3][d[3]];
+        }
+    }
+}
+static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
+}
+static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
+    panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
+}
+
 void render_wrecks(Game* g) {
     if (!g->wrecks) return;
-    SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     const int n = brax_clampi(g->wreck_count, 0, MAX_WRECKS);
     for (int i = 0; i < n; i++) {
         const Wreck& w = g->wrecks[i];
@@ -813,9 +1221,9 @@ void render_wrecks(Game* g) {
         const SDL_Color c = faction_color((Faction)w.faction);
         const int S = unit_draw_size(w.type), a = S / 3, q = S / 4;
         const int sx = scr_x(g, w.x), sy = scr_y(g, w.y);
-        fill(r, sx - a - 2, sy - q + 2, 2 * a + 4, 2 * q, 42, 36, 28, 180);
-        fill(r, sx - a, sy - q, 2 * a, 2 * q, 28, 24, 20, 220);
-        fill(r, sx - a + 2, sy - q + 2, 2 * a - 4, 2 * q - 4, (Uint8)(int)(c.r * 0.38f), (Uint8)(int)(c.g * 0.38f),
+        panel_fill(pf, sx - a - 2, sy - q + 2, 2 * a + 4, 2 * q, 42, 36, 28, 180);
+        panel_fill(pf, sx - a, sy - q, 2 * a, 2 * q, 28, 24, 20, 220);
+        panel_fill(pf, sx - a + 2, sy - q + 2, 2 * a - 4, 2 * q - 4, (Uint8)(int)(c.r * 0.38f), (Uint8)(int)(c.g * 0.38f),
              (Uint8)(int)(c.b * 0.38f), 210);
         switch (w.type) {
             case UT_BUGGY:
@@ -824,26 +1232,26 @@ void render_wrecks(Game* g) {
             case UT_FLAMER:
             case UT_ROCKET:
             case UT_MEDIC:
-                fill(r, sx - a + 2, sy - q + 2, 6, 6, 30, 28, 26, 230);
-                fill(r, sx + a - 8, sy - q + 2, 6, 6, 30, 28, 26, 230);
-                fill(r, sx - a + 2, sy + q - 8, 6, 6, 30, 28, 26, 230);
-                fill(r, sx + a - 8, sy + q - 8, 6, 6, 30, 28, 26, 230);
+                panel_fill(pf, sx - a + 2, sy - q + 2, 6, 6, 30, 28, 26, 230);
+                panel_fill(pf, sx + a - 8, sy - q + 2, 6, 6, 30, 28, 26, 230);
+                panel_fill(pf, sx - a + 2, sy + q - 8, 6, 6, 30, 28, 26, 230);
+                panel_fill(pf, sx + a - 8, sy + q - 8, 6, 6, 30, 28, 26, 230);
                 break;
             case UT_TANK:
             case UT_ARTILLERY:
             case UT_BEAST:
             case UT_RAVAGER:
-                fill(r, sx - a, sy - S / 8, 4, q, 48, 42, 36, 230);
-                fill(r, sx + a - 4, sy - S / 8, 4, q, 48, 42, 36, 230);
-                fill(r, sx - 4, sy - q - 2, 8, 6, 48, 42, 36, 230);
+                panel_fill(pf, sx - a, sy - S / 8, 4, q, 48, 42, 36, 230);
+                panel_fill(pf, sx + a - 4, sy - S / 8, 4, q, 48, 42, 36, 230);
+                panel_fill(pf, sx - 4, sy - q - 2, 8, 6, 48, 42, 36, 230);
                 break;
             default:
-                fill(r, sx - 5, sy - 4, 10, 8, 48, 42, 36, 200);
-                fill(r, sx + 3, sy + 2, 5, 4, 48, 42, 36, 200);
+                panel_fill(pf, sx - 5, sy - 4, 10, 8, 48, 42, 36, 200);
+                panel_fill(pf, sx + 3, sy + 2, 5, 4, 48, 42, 36, 200);
                 break;
         }
-        fill(r, sx + 2, sy - q - 6, 5, 5, 70, 68, 64, 160);
-        fill(r, sx + 5, sy - q - 10, 3, 3, 70, 68, 64, 160);
+        panel_fill(pf, sx + 2, sy - q - 6, 5, 5, 70, 68, 64, 160);
+        panel_fill(pf, sx + 5, sy - q - 10, 3, 3, 70, 68, 64, 160);
     }
 }
 
@@ -853,8 +1261,14 @@ static void health_fill(SDL_Renderer* r, int x, int y, int w, int h, float f) {
          255);
 }
 
+static bool paint_copy(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, const SDL_Rect& dst,
+                       double angle, bool turned);
+static bool turns_kept(SDL_Renderer* r);
+
 void render_buildings(Game* g) {
     SDL_Renderer* r = g->ren;
+    RenderCache* rc = turns_kept(r) ? render_cache(&g->spr, r) : nullptr;
+    SDL_Surface* surf = rc ? ground_surface(g) : nullptr;
     const int n = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
     for (int i = 0; i < n; i++) {
         const Building& b = g->buildings[i];
@@ -878,7 +1292,7 @@ void render_buildings(Game* g) {
             if (b.w >= 2) draw_line(r, sx + W / 2, sy, sx + W / 2, sy + H, 155, 125, 65, 230);
             fill(r, sx, sy - 8, W, 5, 200, 200, 200, 255);
             fill(r, sx, sy - 8, trunc_px(b.build * (float)W), 5, 120, 220, 120, 255);
-        } else {
+        } else if (!paint_copy(rc, r, surf, tex, R, 0.0, false)) {
             SDL_RenderCopy(r, tex, nullptr, &R);
         }
         const bool hurt = b.max_hp > 0.0f && b.hp < 0.95f * b.max_hp;
@@ -964,12 +1378,300 @@ static int ring_extra(int type) {
     }
 }
 
+// ---- turned unit sprites ----
+// SDL's software renderer turns a texture by copying it, scaled to the
+// destination's size, into a new surface, turning that with nearest-texel
+// sampling into another whose uncovered pixels are transparent, and blending
+// the result in with the texture's blend mode and modulation. With nearest
+// sampling the turned image is a rearrangement of the texels, the same at
+// every position: it is found once by turning a texture of texel coordinates
+// the same way, and then drawn as a plain copy of the rearranged texels.
+static bool turns_kept(SDL_Renderer* r) {
+    if (!is_software(r)) return false;
+    float sx = 0.0f, sy = 0.0f;
+    SDL_RenderGetScale(r, &sx, &sy);
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r, &vp);
+    return sx == 1.0f && sy == 1.0f && vp.x == 0 && vp.y == 0 && !SDL_RenderIsClipEnabled(r);
+}
+
+// A texture drawn as it was painted: blended, unmodulated, nearest texel.
+static bool plain_blended(SDL_Texture* t) {
+    SDL_BlendMode bm = SDL_BLENDMODE_NONE;
+    Uint8 a = 0, cr = 0, cg = 0, cb = 0;
+    SDL_ScaleMode sm = SDL_ScaleModeLinear;
+    return SDL_GetTextureBlendMode(t, &bm) == 0 && bm == SDL_BLENDMODE_BLEND && SDL_GetTextureAlphaMod(t, &a) == 0 &&
+           a == 255 && SDL_GetTextureColorMod(t, &cr, &cg, &cb) == 0 && (cr & cg & cb) == 255 &&
+           SDL_GetTextureScaleMode(t, &sm) == 0 && sm == SDL_ScaleModeNearest;
+}
+
+static const int SPRITE_PX = 30;    // unit sprites are painted 30 x 30
+static const int SCRATCH_PX = 256;  // room for a turned image of up to 64 x 64 at SCRATCH_AT
+static const int SCRATCH_AT = 96;
+static const size_t TURNED_MAX = 512;
+
+// The image SDL's software renderer would blend in for the unit sprite `tex`
+// of (type, faction) copied to a w x h destination turned by `angle` degrees.
+static TurnedImage make_turned(RenderCache* rc, SDL_Renderer* r, SDL_Texture* tex, int type, int faction, int w, int h,
+                               double angle) {
+    TurnedImage out{nullptr, 0, 0, 0, 0, true};
+    Uint32 format = 0;
+    int access = 0, tw = 0, th = 0;
+    if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || tw != SPRITE_PX || th != SPRITE_PX) return out;
+    if (SDL_BITSPERPIXEL(format) != 32 || !SDL_ISPIXELFORMAT_ALPHA(format) || w < 1 || h < 1 || w > 64 || h > 64)
+        return out;
+    if (type < 1 || type >= UT_COUNT || faction < 0 || faction > 3) return out;
+    if (!rc->scratch) {
+        rc->scratch = SDL_CreateRGBSurfaceWithFormat(0, SCRATCH_PX, SCRATCH_PX, 32, SDL_PIXELFORMAT_ARGB8888);
+        rc->scratch_ren = rc->scratch ? SDL_CreateSoftwareRenderer(rc->scratch) : nullptr;
+    }
+    if (!rc->scratch_ren) return out;
+    Uint32 cfmt = 0;
+    if (rc->coords && (SDL_QueryTexture(rc->coords, &cfmt, nullptr, nullptr, nullptr) != 0 || cfmt != format)) {
+        SDL_DestroyTexture(rc->coords);
+        rc->coords = nullptr;
+    }
+    if (!rc->coords) {
+        SDL_PixelFormat* pf = SDL_AllocFormat(format);
+        rc->coords = pf ? SDL_CreateTexture(rc->scratch_ren, format, SDL_TEXTUREACCESS_STATIC, SPRITE_PX, SPRITE_PX)
+                        : nullptr;
+        if (rc->coords) {
+            uint32_t cells[SPRITE_PX * SPRITE_PX];
+            for (int y = 0; y < SPRITE_PX; y++)
+                for (int x = 0; x < SPRITE_PX; x++)
+                    cells[y * SPRITE_PX + x] = SDL_MapRGBA(pf, (Uint8)x, (Uint8)y, 1, 255);
+            if (SDL_UpdateTexture(rc->coords, nullptr, cells, SPRITE_PX * 4) != 0 ||
+                SDL_SetTextureBlendMode(rc->coords, SDL_BLENDMODE_BLEND) != 0 ||
+                SDL_SetTextureScaleMode(rc->coords, SDL_ScaleModeNearest) != 0) {
+                SDL_DestroyTexture(rc->coords);
+                rc->coords = nullptr;
+            }
+        }
+        if (pf) SDL_FreeFormat(pf);
+        if (!rc->coords) return out;
+    }
+    std::vector<uint32_t>& texels = rc->texels[type][faction];
+    if (texels.empty()) {
+        std::vector<uint8_t> rgba((size_t)SPRITE_PX * SPRITE_PX * 4, 0);
+        Canvas c{rgba.data(), SPRITE_PX, SPRITE_PX, SPRITE_PX * 4};
+        sprites_paint_unit(&c, (UnitType)type, (Faction)faction);
+        texels.resize((size_t)SPRITE_PX * SPRITE_PX);
+        for (size_t i = 0; i < texels.size(); i++) {
+            const uint8_t* p = &rgba[4 * i];
+            texels[i] = (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+        }
+    }
+    SDL_FillRect(rc->scratch, nullptr, 0);
+    const SDL_Rect at = {SCRATCH_AT, SCRATCH_AT, w, h};
+    if (SDL_RenderCopyEx(rc->scratch_ren, rc->coords, nullptr, &at, angle, nullptr, SDL_FLIP_NONE) != 0 ||
+        SDL_RenderFlush(rc->scratch_ren) != 0)
+        return out;
+    if (SDL_MUSTLOCK(rc->scratch) && SDL_LockSurface(rc->scratch) != 0) return out;
+    const uint8_t* base = (const uint8_t*)rc->scratch->pixels;
+    const int pitch = rc->scratch->pitch;
+    const auto cell = [&](int x, int y) { return ((const uint32_t*)(base + (size_t)y * (size_t)pitch))[x]; };
+    int x0 = SCRATCH_PX, y0 = SCRATCH_PX, x1 = -1, y1 = -1;
+    bool sane = true;
+    for (int y = 0; y < SCRATCH_PX; y++)
+        for (int x = 0; x < SCRATCH_PX; x++) {
+            const uint32_t v = cell(x, y);
+            if (!(v >> 24)) continue;
+            sane = sane && (v >> 24) == 255 && (v & 255) == 1 && ((v >> 16) & 255) < SPRITE_PX &&
+                   ((v >> 8) & 255) < SPRITE_PX;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    // Anything the scratch surface could have clipped is turned afresh each time.
+    sane = sane && (x1 < 0 || (x0 > 0 && y0 > 0 && x1 < SCRATCH_PX - 1 && y1 < SCRATCH_PX - 1));
+    std::vector<uint32_t> img;
+    if (sane && x1 >= 0) {
+        const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
+        img.resize((size_t)iw * (size_t)ih);
+        for (int y = 0; y < ih; y++)
+            for (int x = 0; x < iw; x++) {
+                const uint32_t v = cell(x0 + x, y0 + y);
+                img[(size_t)y * iw + x] = (v >> 24) ? texels[((v >> 8) & 255) * SPRITE_PX + ((v >> 16) & 255)] : 0u;
+            }
+    }
+    if (SDL_MUSTLOCK(rc->scratch)) SDL_UnlockSurface(rc->scratch);
+    if (!sane) return out;
+    if (x1 < 0) return TurnedImage{nullptr, 0, 0, 0, 0, false};  // covers nothing
+    const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, iw, ih);
+    if (!t) return out;
+    if (SDL_UpdateTexture(t, nullptr, img.data(), iw * 4) != 0 || SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND) != 0) {
+        SDL_DestroyTexture(t);
+        return out;
+    }
+    return TurnedImage{t, x0 - SCRATCH_AT, y0 - SCRATCH_AT, iw, ih, false};
+}
+
+// SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE) for a
+// unit sprite from a kept image; false when the caller must make that call.
+static bool copy_turned(RenderCache* rc, SDL_Renderer* r, SDL_Texture* tex, int type, int faction, const SDL_Rect& dst,
+                        double angle) {
+    // A whole number of turns SDL draws as a plain scaled copy, which a kept
+    // image would not repeat byte for byte (it leaves the padding byte of an
+    // RGB888 surface alone); and far-out angles are left to SDL as they come.
+    if (!rc || !tex || !(std::fabs(angle) < 1.0e9) || std::trunc(angle / 360.0) == angle / 360.0) return false;
+    if (!plain_blended(tex)) return false;
+    uint64_t bits = 0;
+    memcpy(&bits, &angle, sizeof bits);
+    const TurnKey key{tex, dst.w, dst.h, bits};
+    auto it = rc->turned.find(key);
+    if (it == rc->turned.end()) {
+        // A heading seen once (a unit turning) is turned afresh; seen again, it is kept.
+        if (rc->asked.size() >= 4 * TURNED_MAX) rc->asked.clear();
+        if (rc->asked.emplace(key, 1).second) return false;
+        if (rc->turned.size() >= TURNED_MAX) rc->drop_turned();
+        it = rc->turned.emplace(key, make_turned(rc, r, tex, type, faction, dst.w, dst.h, angle)).first;
+    }
+    const TurnedImage& im = it->second;
+    if (im.direct) return false;
+    if (im.tex) {
+        const SDL_Rect d = {dst.x + im.dx, dst.y + im.dy, im.w, im.h};
+        SDL_RenderCopy(r, im.tex, nullptr, &d);
+    }
+    return true;
+}
+
+// ---- unit sprites written as bytes ----
+// What SDL's copy of a sprite leaves on a surface of the window's format,
+// found by letting it draw on a target of that format filled with zero bytes
+// and again with 0xFF bytes: a byte that follows the background is kept, one
+// that comes out the same both times is set; anything else is left to SDL.
+static const int CAPTURE_PX = 160, CAPTURE_AT = 32;
+
+static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, int w,
+                                         int h, double angle, bool turned) {
+    RenderCache::Painted out{0, 0, 0, 0, {}, {}, true};
+    const int bpp = s->format->BytesPerPixel, row = CAPTURE_PX * bpp;
+    if (w < 1 || h < 1 || w > (turned ? 64 : 96) || h > (turned ? 64 : 96)) return out;
+    if (!rc->capture)
+        rc->capture = SDL_CreateTexture(r, s->format->format, SDL_TEXTUREACCESS_TARGET, CAPTURE_PX, CAPTURE_PX);
+    if (!rc->capture) return out;
+    std::vector<uint8_t> got[2];
+    const SDL_Rect at = {CAPTURE_AT, CAPTURE_AT, w, h};
+    for (int i = 0; i < 2; i++) {
+        got[i].assign((size_t)row * CAPTURE_PX, i ? 0xFF : 0x00);
+        bool ok = SDL_UpdateTexture(rc->capture, nullptr, got[i].data(), row) == 0 &&
+                  SDL_SetRenderTarget(r, rc->capture) == 0 &&
+                  (turned ? SDL_RenderCopyEx(r, tex, nullptr, &at, angle, nullptr, SDL_FLIP_NONE)
+                          : SDL_RenderCopy(r, tex, nullptr, &at)) == 0 &&
+                  SDL_RenderReadPixels(r, nullptr, s->format->format, got[i].data(), row) == 0;
+        if (SDL_SetRenderTarget(r, nullptr) != 0 || !ok) return out;
+    }
+    int x0 = CAPTURE_PX, y0 = CAPTURE_PX, x1 = -1, y1 = -1;
+    const std::vector<uint8_t> zeros((size_t)row, 0x00), ones((size_t)row, 0xFF);
+    for (int y = 0; y < CAPTURE_PX; y++) {
+        if (memcmp(&got[0][(size_t)y * row], zeros.data(), (size_t)row) == 0 &&
+            memcmp(&got[1][(size_t)y * row], ones.data(), (size_t)row) == 0)
+            continue;  // a row the copy left alone
+        for (int x = 0; x < CAPTURE_PX; x++) {
+            bool touched = false;
+            for (int b = 0; b < bpp; b++) {
+                const size_t i = (size_t)y * row + (size_t)x * bpp + b;
+                const bool follows = got[0][i] == 0x00 && got[1][i] == 0xFF;
+                if (!follows && got[0][i] != got[1][i]) return out;  // depends on the background otherwise
+                touched = touched || !follows;
+            }
+            if (touched) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) return RenderCache::Painted{0, 0, 0, 0, {}, {}, false};
+    if (x0 == 0 || y0 == 0 || x1 == CAPTURE_PX - 1 || y1 == CAPTURE_PX - 1) return out;  // may have been cut
+    out.dx = x0 - CAPTURE_AT;
+    out.dy = y0 - CAPTURE_AT;
+    out.w = x1 - x0 + 1;
+    out.h = y1 - y0 + 1;
+    const size_t n = (size_t)out.w * out.h * bpp;
+    out.keep.resize(n);
+    out.put.resize(n);
+    for (int y = 0; y < out.h; y++)
+        for (int b = 0; b < out.w * bpp; b++) {
+            const size_t i = (size_t)(y0 + y) * row + (size_t)x0 * bpp + b, o = (size_t)y * out.w * bpp + b;
+            const bool follows = got[0][i] == 0x00 && got[1][i] == 0xFF;
+            out.keep[o] = follows ? 0xFF : 0x00;
+            out.put[o] = follows ? 0x00 : got[0][i];
+        }
+    out.direct = false;
+    return out;
+}
+
+// The copy SDL_RenderCopyEx (`turned`) or SDL_RenderCopy would make of a
+// whole texture, written straight into the window surface `s`; false when
+// the caller must make that call.
+static bool paint_copy(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, const SDL_Rect& dst,
+                       double angle, bool turned) {
+    if (!rc || !s || !tex || SDL_MUSTLOCK(s) || !(std::fabs(angle) < 1.0e9) || !plain_blended(tex)) return false;
+    // A whole number of turns is a plain copy. A scaled copy's sampling a cut
+    // at the surface's edge would change.
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0) return false;
+    const bool plain = !turned || std::trunc(angle / 360.0) == angle / 360.0;
+    if (plain && (tw != dst.w || th != dst.h) &&
+        (dst.x < 0 || dst.y < 0 || dst.x + dst.w > s->w || dst.y + dst.h > s->h))
+        return false;
+    if (!turned) angle = 0.0;
+    if (rc->painted_for != s || rc->painted_format != s->format->format) {
+        rc->painted.clear();
+        if (rc->capture) SDL_DestroyTexture(rc->capture);
+        rc->capture = nullptr;
+        rc->painted_for = s;
+        rc->painted_format = s->format->format;
+    }
+    uint64_t bits = 0;
+    memcpy(&bits, &angle, sizeof bits);
+    const TurnKey key{tex, dst.w, turned ? dst.h : -dst.h, bits};  // a plain copy's height negated
+    auto it = rc->painted.find(key);
+    if (it == rc->painted.end()) {
+        if (rc->asked.size() >= 4 * TURNED_MAX) rc->asked.clear();
+        if (rc->asked.emplace(key, 1).second) return false;
+        if (rc->painted.size() >= TURNED_MAX) rc->painted.clear();
+        it = rc->painted.emplace(key, make_painted(rc, r, s, tex, dst.w, dst.h, angle, turned)).first;
+    }
+    const RenderCache::Painted& im = it->second;
+    if (im.direct) return false;
+    if (im.w == 0 || SDL_RenderFlush(r) != 0) return im.w == 0;
+    const int bpp = s->format->BytesPerPixel;
+    const int px = dst.x + im.dx, py = dst.y + im.dy;
+    const int x0 = std::max(px, 0), x1 = std::min(px + im.w, s->w), y0 = std::max(py, 0), y1 = std::min(py + im.h, s->h);
+    for (int y = y0; y < y1; y++) {
+        uint8_t* d = (uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch + (size_t)x0 * (size_t)bpp;
+        const size_t o = ((size_t)(y - py) * (size_t)im.w + (size_t)(x0 - px)) * (size_t)bpp;
+        const uint8_t* k = im.keep.data() + o;
+        const uint8_t* p = im.put.data() + o;
+        const int n = (x1 - x0) * bpp;
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t dv, kv, pv;
+            memcpy(&dv, d + i, 8);
+            memcpy(&kv, k + i, 8);
+            memcpy(&pv, p + i, 8);
+            dv = (dv & kv) | pv;
+            memcpy(d + i, &dv, 8);
+        }
+        for (; i < n; i++) d[i] = (uint8_t)((d[i] & k[i]) | p[i]);
+    }
+    return true;
+}
+
+bool render_unit_sprite(Sprites* s, SDL_Renderer* r, int type, int faction, const SDL_Rect* dst, double angle) {
+    if (!s || !r || !dst || type < 0 || type >= UT_COUNT || faction < 0 || faction > 3) return false;
+    SDL_Texture* tex = s->unit[type][faction];
+    RenderCache* rc = turns_kept(r) ? render_cache(s, r) : nullptr;
+    if (copy_turned(rc, r, tex, type, faction, *dst, angle)) return true;
+    SDL_RenderCopyEx(r, tex, nullptr, dst, angle, nullptr, SDL_FLIP_NONE);
+    return false;
+}
+
 void render_units(Game* g) {
     SDL_Renderer* r = g->ren;
     const int n = brax_clampi(g->unit_count, 0, MAX_UNITS);
     static SDL_Point ring_pts[61 * 61];
     SpanTarget shadow_target;
     const bool shadows_direct = span_target(g, &shadow_target);
+    RenderCache* rc = turns_kept(r) ? render_cache(&g->spr, r) : nullptr;
+    SDL_Surface* surf = rc ? ground_surface(g) : nullptr;
     for (int i = 0; i < n; i++) {
         const Unit& u = g->units[i];
         if (!unit_shown(g, u)) continue;
@@ -990,7 +1692,11 @@ void render_units(Game* g) {
         if (tex) SDL_SetTextureAlphaMod(tex, 255);
         const SDL_Rect dst = {trunc_px(u.x - (float)(S / 2) - g->cam.x), trunc_px(u.y + b - (float)(S / 2) - g->cam.y), S,
                               S};
-        SDL_RenderCopyEx(r, tex, nullptr, &dst, (double)(u.heading * 180.0f / 3.14159f), nullptr, SDL_FLIP_NONE);
+        const double angle = (double)(u.heading * 180.0f / 3.14159f);
+        const bool kept = surf ? paint_copy(rc, r, surf, tex, dst, angle, true)
+                               : copy_turned(rc, r, tex, u.type, u.faction, dst, angle);
+        if (!kept)
+            SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
         if (tex) SDL_SetTextureAlphaMod(tex, 255);
         if (const WheelSet* ws = wheels_of(u.type)) {
             const float k = (float)S / 30.0f, sn = sinf(u.heading), cs = cosf(u.heading);
@@ -1161,6 +1867,7 @@ static int scrap_gauge_width(int scrap) {
 
 void render_hud(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     const SDL_Color me = opaque(faction_color(g->human));
     const SDL_Color foe = opaque(faction_color(enemy_of(g->human)));
     const int raw_scrap = human_scrap(g);
@@ -1190,19 +1897,19 @@ void render_hud(Game* g) {
         if (!g->units[i].dead && g->units[i].faction != g->human) foes++;
     foes = std::min(foes, 36);
 
-    fill(r, 0, 0, 1280, 28, 22, 26, 32, 230);
-    fill(r, 0, 0, 1280, 2, 55, 62, 70, 255);
-    fill(r, 0, 27, 1280, 1, 90, 110, 70, 255);
-    fill(r, 4, 4, 20, 20, 12, 14, 16, 255);
-    fill_c(r, 6, 6, 16, 16, me);
-    fill(r, 48, 8, 281, 12, 28, 26, 18, 255);
-    fill(r, 48, 8, scrap_gauge_width(raw_scrap), 12, 230, 200, 70, 255);
+    panel_fill(pf, 0, 0, 1280, 28, 22, 26, 32, 230);
+    panel_fill(pf, 0, 0, 1280, 2, 55, 62, 70, 255);
+    panel_fill(pf, 0, 27, 1280, 1, 90, 110, 70, 255);
+    panel_fill(pf, 4, 4, 20, 20, 12, 14, 16, 255);
+    panel_fill_c(pf, 6, 6, 16, 16, me);
+    panel_fill(pf, 48, 8, 281, 12, 28, 26, 18, 255);
+    panel_fill(pf, 48, 8, scrap_gauge_width(raw_scrap), 12, 230, 200, 70, 255);
     for (int x = 83; x <= 293; x += 35) draw_line(r, x, 8, x, 19, 18, 16, 12, 255);
-    fill(r, 345, 8, 179, 12, 24, 28, 24, 255);
+    panel_fill(pf, 345, 8, 179, 12, 24, 28, 24, 255);
     if (E < demand)
-        fill(r, 345, 8, (int)(pfrac * 179.0f), 12, 220, 70, 60, 255);
+        panel_fill(pf, 345, 8, (int)(pfrac * 179.0f), 12, 220, 70, 60, 255);
     else
-        fill(r, 345, 8, (int)(pfrac * 179.0f), 12, 70, 210, 90, 255);
+        panel_fill(pf, 345, 8, (int)(pfrac * 179.0f), 12, 70, 210, 90, 255);
 
     TTF_Font* small = g->spr.font_small;
     char buf[128];
@@ -1214,28 +1921,28 @@ void render_hud(Game* g) {
         snprintf(buf, sizeof buf, "Sel %dU/%dB", su, sb);
         render_text(&g->spr, r, small, buf, 1000, 6, SDL_Color{200, 220, 200, 255});
     }
-    fill(r, 1224, 5, 48, 18, 36, 22, 28, 255);
-    fill_c(r, 1228, 8, 8, 12, foe);
-    fill_c(r, 1240, 10, foes, 8, foe);
+    panel_fill(pf, 1224, 5, 48, 18, 36, 22, 28, 255);
+    panel_fill_c(pf, 1228, 8, 8, 12, foe);
+    panel_fill_c(pf, 1240, 10, foes, 8, foe);
 
-    fill(r, 0, 684, 1280, 36, 18, 20, 24, 230);
-    fill(r, 0, 684, 1280, 1, 70, 90, 70, 255);
-    fill(r, 6, 688, 28, 28, 12, 14, 16, 255);
-    fill_c(r, 8, 690, 24, 24, me);
+    panel_fill(pf, 0, 684, 1280, 36, 18, 20, 24, 230);
+    panel_fill(pf, 0, 684, 1280, 1, 70, 90, 70, 255);
+    panel_fill(pf, 6, 688, 28, 28, 12, 14, 16, 255);
+    panel_fill_c(pf, 8, 690, 24, 24, me);
     const bool counted = su + sb > 0;
     const int slots = counted ? std::min(su + sb, 10) : 6;
     for (int l = 0; l < slots; l++) {
         const int X = 47 + 28 * l;
-        fill(r, X - 5, 688, 24, 28, 28, 32, 28, 255);
+        panel_fill(pf, X - 5, 688, 24, 28, 28, 32, 28, 255);
         if (l < su || (!counted && l < 4))
-            fill_c(r, X, 693, 14, 16, me);
+            panel_fill_c(pf, X, 693, 14, 16, me);
         else if (l < su + sb)
-            fill_c(r, X - 1, 692, 16, 16, me);
+            panel_fill_c(pf, X - 1, 692, 16, 16, me);
     }
-    for (int m = 0; m < 4; m++) fill(r, 1160 + 28 * m, 688, 24, 28, 32, 28, 22, 255);
-    fill(r, 1168, 696, 8, 10, 200, 180, 60, 255);
-    fill(r, 1196, 696, 8, 8, 255, 80, 40, 255);
-    fill(r, 1222, 698, 12, 6, 80, 180, 255, 255);
+    for (int m = 0; m < 4; m++) panel_fill(pf, 1160 + 28 * m, 688, 24, 28, 32, 28, 22, 255);
+    panel_fill(pf, 1168, 696, 8, 10, 200, 180, 60, 255);
+    panel_fill(pf, 1196, 696, 8, 8, 255, 80, 40, 255);
+    panel_fill(pf, 1222, 698, 12, 6, 80, 180, 255, 255);
     outline(r, 1250, 694, 12, 12, 180, 255, 120, 255);
 
     render_text(&g->spr, r, small, "LMB select/drag  RMB move/attack  A select-all  [B] build  Space pause  F5 save", 10,
@@ -1275,6 +1982,14 @@ static int mini(float w) { return trunc_px(w * (1.0f / 4096.0f) * 200.0f); }
 void render_minimap(Game* g) {
     SDL_Renderer* r = g->ren;
     fill(r, 1068, 34, 204, 204, 0, 0, 0, 220);
+    // The terrain's points are all apart (1.5625 pixels a tile), so drawing
+    // them a colour at a time blends each pixel as drawing them one by one.
+    struct Points {
+        SDL_Color c;
+        std::vector<SDL_Point> pts;
+    };
+    static std::vector<Points> by_colour;
+    for (Points& p : by_colour) p.pts.clear();
     for (int ty = 0; ty < 128; ty++) {
         for (int tx = 0; tx < 128; tx++) {
             const int f = fog_at(g, tx, ty);
@@ -1282,9 +1997,16 @@ void render_minimap(Game* g) {
             if (f <= FOG_UNSEEN || !t) continue;
             SDL_Color c = minimap_terrain(t->terrain);
             if (f == FOG_SEEN) c = SDL_Color{(Uint8)(c.r >> 1), (Uint8)(c.g >> 1), (Uint8)(c.b >> 1), 255};
-            set_color(r, c);
-            SDL_RenderDrawPoint(r, 1070 + (int)((float)tx * 1.5625f), 36 + (int)((float)ty * 1.5625f));
+            size_t k = 0;
+            while (k < by_colour.size() && memcmp(&by_colour[k].c, &c, sizeof c) != 0) k++;
+            if (k == by_colour.size()) by_colour.push_back(Points{c, {}});
+            by_colour[k].pts.push_back(SDL_Point{1070 + (int)((float)tx * 1.5625f), 36 + (int)((float)ty * 1.5625f)});
         }
+    }
+    for (const Points& p : by_colour) {
+        if (p.pts.empty()) continue;
+        set_color(r, p.c);
+        SDL_RenderDrawPoints(r, p.pts.data(), (int)p.pts.size());
     }
     const int nu = brax_clampi(g->unit_count, 0, MAX_UNITS);
     for (int i = 0; i < nu; i++) {
@@ -1444,9 +2166,7 @@ void render_frame(Game* g) {
         g->cam.x += dx;
         g->cam.y += dy;
     }
-    SDL_SetRenderDrawColor(g->ren, 0, 0, 0, 255);
-    SDL_RenderClear(g->ren);
-    render_world(g);
+    draw_ground(g);
     render_wrecks(g);
     render_buildings(g);
     render_units(g);

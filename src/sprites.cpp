@@ -1432,6 +1432,7 @@ int sprites_init(Sprites* sp, SDL_Renderer* r) {
 
 void sprites_free(Sprites* sp) {
     if (!sp) return;
+    render_cache_free(sp);  // its textures go before the renderer does
     for (int t = 0; t < T_COUNT; t++)
         if (sp->terrain[t]) SDL_DestroyTexture(sp->terrain[t]);
     for (int t = 1; t < UT_COUNT; t++)
