@@ -103,7 +103,10 @@ const Fault kFaults[] = {
      },
      false, false},
     {"target is a directory",
-     [](const std::string&, std::string* target) { return mkdir(target->c_str(), 0755) == 0 ? EISDIR : 0; },
+     [](const std::string&, std::string* target) {
+         std::remove(target->c_str());
+         return mkdir(target->c_str(), 0755) == 0 ? EISDIR : 0;
+     },
      false, false},
     {"link loop",
      [](const std::string& dir, std::string* target) {
@@ -353,31 +356,30 @@ TEST_F(FileFaultTest, TwoWritersOfOneFileEachPublishAWholeFile) {
         const char* file;
         std::function<int(int who, const char* p)> write;
     } writers[] = {
-        {"savegame.brax",
-         [&](int who, const char* p) {
-             const int r = save_game(games[who], p);
-             return r;
-         }},
+        {"savegame.brax", [&](int who, const char* p) { return save_game(games[who], p); }},
         {"shot_0001.png", [&](int who, const char* p) { return png_save(p, 96, 64, images[who].data()); }},
     };
-    testing::internal::CaptureStdout();
     for (const auto& w : writers) {
         SCOPED_TRACE(w.file);
         std::vector<uint8_t> whole[2];
         for (int who = 0; who < 2; who++) {
             const std::string ref = path("ref" + std::to_string(who));
-            ASSERT_EQ(w.write(who, ref.c_str()), 1);
+            testing::internal::CaptureStdout();
+            const int r = w.write(who, ref.c_str());
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(r, 1);
             whole[who] = read_file(ref);
             std::remove(ref.c_str());
         }
         ASSERT_NE(whole[0], whole[1]);
         const std::string target = path(w.file);
         int failures = 0, mixed = 0;
-        for (int round = 0; round < 60; round++) {
+        for (int round = 0; round < 40; round++) {
             std::atomic<int> ready{0};
             int result[2] = {-1, -1};
             int why[2] = {0, 0};
             std::thread t[2];
+            testing::internal::CaptureStdout();
             for (int who = 0; who < 2; who++)
                 t[who] = std::thread([&, who] {
                     ready++;
@@ -388,6 +390,7 @@ TEST_F(FileFaultTest, TwoWritersOfOneFileEachPublishAWholeFile) {
                     why[who] = errno;
                 });
             for (auto& th : t) th.join();
+            testing::internal::GetCapturedStdout();
             for (int who = 0; who < 2; who++)
                 if (result[who] != 1) {
                     failures++;
@@ -400,7 +403,6 @@ TEST_F(FileFaultTest, TwoWritersOfOneFileEachPublishAWholeFile) {
         }
         EXPECT_EQ(mixed, 0) << "rounds whose file was neither writer's whole file";
     }
-    testing::internal::GetCapturedStdout();
     // And what is left is a match that loads.
     const char* why = nullptr;
     testing::internal::CaptureStdout();

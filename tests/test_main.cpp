@@ -525,39 +525,45 @@ TEST_F(MainTest, EnoughUnlockedLeavesTheProgressFileAlone) {
 
 TEST_F(MainTest, ProgressThatCannotBeWrittenIsReported) {
     make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
+    // Each in a working directory of its own below dir.
     const struct {
         const char* name;
-        std::function<bool()> make;  // false: this machine cannot make the fault
+        std::function<bool(const std::string& sub)> make;  // false: this machine cannot make the fault
         const char* reason;
         const char* kept;  // what progress.brax still reads as; nullptr: nothing there
     } faults[] = {
         {"read-only directory",
-         [&] {
-             std::ofstream(path("progress.brax")) << "1\n";
-             if (chmod(dir.c_str(), 0555) != 0) return false;
-             const int fd = open(path("probe").c_str(), O_WRONLY | O_CREAT, 0644);
+         [](const std::string& sub) {
+             std::ofstream(sub + "/progress.brax") << "1\n";
+             if (chmod(sub.c_str(), 0555) != 0) return false;
+             const int fd = open((sub + "/probe").c_str(), O_WRONLY | O_CREAT, 0644);
              if (fd < 0) return true;
              close(fd);  // privileged: the mode does not stop writes
-             unlink(path("probe").c_str());
+             unlink((sub + "/probe").c_str());
              return false;
          },
          "cannot write to directory .: Permission denied", "1\n"},
         // A link into a directory since removed.
         {"link into a missing directory",
-         [&] { return symlink("saves/progress.brax", path("progress.brax").c_str()) == 0; },
+         [](const std::string& sub) {
+             return symlink("saves/progress.brax", (sub + "/progress.brax").c_str()) == 0;
+         },
          "cannot write to directory saves: No such file or directory", nullptr},
     };
     std::string skipped;
+    int n = 0;
     for (const auto& f : faults) {
         SCOPED_TRACE(f.name);
-        std::remove(path("progress.brax").c_str());
-        if (!f.make()) {
-            chmod(dir.c_str(), 0755);
+        workdir = "case_" + std::to_string(n++);
+        const std::string sub = path(workdir);
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        if (!f.make(sub)) {
+            chmod(sub.c_str(), 0755);
             skipped += std::string(" ") + f.name;
             continue;
         }
-        const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
-        chmod(dir.c_str(), 0755);
+        const RunResult r = run_interactive({"--load", path("win.brax")}, "Unlocked next mission");
+        chmod(sub.c_str(), 0755);
         EXPECT_EQ(r.status, 0) << r.err;
         // No claim that the unlock was kept.
         EXPECT_NE(r.out.find("[brax] Unlocked next mission (3) for this run only\n"), std::string::npos) << r.out;
@@ -567,12 +573,14 @@ TEST_F(MainTest, ProgressThatCannotBeWrittenIsReported) {
         EXPECT_EQ(e[0], std::string("Could not write progress.brax: ") + f.reason);
         // The old file is untouched.
         if (f.kept) {
-            EXPECT_EQ(slurp(path("progress.brax")), f.kept);
+            EXPECT_EQ(slurp(sub + "/progress.brax"), f.kept);
         } else {
             struct stat st;
-            EXPECT_TRUE(lstat(path("progress.brax").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+            EXPECT_TRUE(lstat((sub + "/progress.brax").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
         }
+        EXPECT_EQ(dir_entries(sub), std::vector<std::string>{"progress.brax"}) << "temporary file left";
     }
+    workdir.clear();
     if (!skipped.empty()) std::cout << "[ NOTE     ] this machine cannot make:" << skipped << "\n";
 }
 
