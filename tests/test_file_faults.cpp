@@ -345,7 +345,10 @@ int quiet_save(Game* g, const char* p) {
 // Two games saving into one directory, or two snapshot runs writing one image:
 // neither fails, and the file is always one writer's whole file.
 TEST_F(FileFaultTest, TwoWritersOfOneFileEachPublishAWholeFile) {
-    std::unique_ptr<Game> other(new Game());
+    std::unique_ptr<Game, void (*)(Game*)> other(new Game(), [](Game* p) {
+        engine_shutdown(p);
+        delete p;
+    });
     engine_init(other.get());
     testing::internal::CaptureStdout();
     engine_setup_match(other.get(), 4);

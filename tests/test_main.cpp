@@ -1,5 +1,12 @@
 // The program as a whole: command line, environment, run modes, progress
 // and save files, each run in a temporary working directory.
+
+// GCC 12 under the sanitizers reports std::regex's std::function members as
+// maybe uninitialised, inside the standard headers; only those are excused.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,6 +27,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "brax.h"
 #include "file_util.h"
@@ -528,7 +538,7 @@ TEST_F(MainTest, ProgressThatCannotBeWrittenIsReported) {
     // Each in a working directory of its own below dir.
     const struct {
         const char* name;
-        std::function<bool(const std::string& sub)> make;  // false: this machine cannot make the fault
+        bool (*make)(const std::string& sub);  // false: this machine cannot make the fault
         const char* reason;
         const char* kept;  // what progress.brax still reads as; nullptr: nothing there
     } faults[] = {
@@ -862,9 +872,13 @@ TEST_F(MainTest, SaveOnQuitThatFailsIsReported) {
 
 // ---------------------------------------------------------------- files that are not files
 
-// Seconds since `t0`.
-double since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// Runs the program while a watchdog frees it from a wait on `fifo`; how long the run took goes to *secs.
+RunResult run_beside_fifo(const std::string& fifo, const std::function<RunResult()>& run, double* secs) {
+    const auto t0 = std::chrono::steady_clock::now();
+    FifoWatchdog watch(fifo, 10.0);
+    RunResult r = run();
+    *secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return r;
 }
 
 // A FIFO, a directory or a device named progress.brax is a damaged progress
@@ -872,7 +886,7 @@ double since(std::chrono::steady_clock::time_point t0) {
 TEST_F(MainTest, ProgressFileThatIsNoFileIsIgnoredWithAWarning) {
     const struct {
         const char* name;
-        std::function<void(const std::string&)> make;
+        void (*make)(const std::string&);
     } kinds[] = {
         {"fifo", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
         {"directory", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }},
@@ -887,13 +901,15 @@ TEST_F(MainTest, ProgressFileThatIsNoFileIsIgnoredWithAWarning) {
         for (const char* mode : {"headless", "snapshot"}) {
             SCOPED_TRACE(std::string(k.name) + " " + mode);
             const bool shot = std::string(mode) == "snapshot";
-            const auto t0 = std::chrono::steady_clock::now();
-            RunResult r;
-            {
-                FifoWatchdog watch(progress, 10.0);
-                r = shot ? run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}}) : run({"--headless", "1"});
-            }
-            EXPECT_LT(since(t0), 10.0) << "waited for a writer";
+            double secs = 0;
+            const RunResult r = run_beside_fifo(
+                progress,
+                [&] {
+                    return shot ? run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}})
+                                : run({"--headless", "1"});
+                },
+                &secs);
+            EXPECT_LT(secs, 10.0) << "waited for a writer";
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "Ignoring progress.brax: not a regular file\n");
             if (shot) {
@@ -906,13 +922,9 @@ TEST_F(MainTest, ProgressFileThatIsNoFileIsIgnoredWithAWarning) {
     // The interactive menu offers the first mission only.
     std::system(("rm -rf '" + path("progress.brax") + "'").c_str());
     ASSERT_EQ(mkfifo(path("progress.brax").c_str(), 0644), 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    RunResult r;
-    {
-        FifoWatchdog watch(path("progress.brax"), 10.0);
-        r = run_interactive({});
-    }
-    EXPECT_LT(since(t0), 10.0) << "waited for a writer";
+    double secs = 0;
+    const RunResult r = run_beside_fifo(path("progress.brax"), [&] { return run_interactive({}); }, &secs);
+    EXPECT_LT(secs, 10.0) << "waited for a writer";
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "Ignoring progress.brax: not a regular file\n");
 }
@@ -938,13 +950,9 @@ TEST_F(MainTest, SaveAndSnapshotOntoAFifoFailAtOnce) {
         SCOPED_TRACE(c.name);
         const std::string fifo = path(c.file);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        const auto t0 = std::chrono::steady_clock::now();
-        RunResult r;
-        {
-            FifoWatchdog watch(fifo, 10.0);
-            r = c.run();
-        }
-        EXPECT_LT(since(t0), 10.0) << "waited for a reader";
+        double secs = 0;
+        const RunResult r = run_beside_fifo(fifo, c.run, &secs);
+        EXPECT_LT(secs, 10.0) << "waited for a reader";
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         struct stat st;
@@ -955,36 +963,23 @@ TEST_F(MainTest, SaveAndSnapshotOntoAFifoFailAtOnce) {
 }
 
 // A temporary file or directory left by a killed run does not stop the
-// progress file, the save on quit or the snapshot.
-TEST_F(MainTest, LeftoverTemporaryFilesDoNotBlockWrites) {
+// progress file (the save and the image: FileFaultTest).
+TEST_F(MainTest, LeftoverTemporaryFileDoesNotBlockTheProgressFile) {
     make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
-    make_save("a.brax", 1, FACTION_TARNITE);
+    const std::string left = path("progress.brax.tmp");
     for (bool as_dir : {false, true}) {
-        SCOPED_TRACE(as_dir ? "directories" : "files");
-        for (const char* f : {"progress.brax", "savegame.brax", "shot_0001.png"}) {
-            const std::string left = path(std::string(f) + ".tmp");
-            std::system(("rm -rf '" + path(f) + "' '" + left + "'").c_str());
-            if (as_dir)
-                ASSERT_EQ(mkdir(left.c_str(), 0755), 0);
-            else
-                std::ofstream(left) << "left by a killed run";
-        }
-        RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
+        SCOPED_TRACE(as_dir ? "directory" : "file");
+        std::system(("rm -rf '" + path("progress.brax") + "' '" + left + "'").c_str());
+        if (as_dir)
+            ASSERT_EQ(mkdir(left.c_str(), 0755), 0);
+        else
+            std::ofstream(left) << "left by a killed run";
+        const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(slurp(path("progress.brax")), "4\n");
-        r = run_interactive({"--load", "a.brax"});
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        EXPECT_NE(r.out.find("[brax] Game saved to savegame.brax\n"), std::string::npos) << r.out;
-        r = run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}});
-        EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(slurp(path("shot_0001.png")).substr(1, 3), "PNG");
-        for (const char* f : {"progress.brax", "savegame.brax", "shot_0001.png"}) {
-            struct stat st;
-            EXPECT_TRUE(lstat(path(std::string(f) + ".tmp").c_str(), &st) == 0 && S_ISDIR(st.st_mode) == as_dir)
-                << f << ": someone else's file was touched";
-        }
+        struct stat st;
+        EXPECT_TRUE(lstat(left.c_str(), &st) == 0 && S_ISDIR(st.st_mode) == as_dir) << "someone else's file was touched";
     }
 }
 
