@@ -116,6 +116,7 @@ public:
             const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
             while (!stop_) {
                 if (std::chrono::steady_clock::now() >= until) {
+                    fired_ = true;
                     for (int mode : {O_RDONLY, O_WRONLY}) {
                         const int fd = open(fifo_.c_str(), mode | O_NONBLOCK | O_CLOEXEC);
                         if (fd >= 0) close(fd);
@@ -132,10 +133,12 @@ public:
     }
     FifoWatchdog(const FifoWatchdog&) = delete;
     FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+    // Whether the time ran out, so that someone may have been waiting.
+    bool fired() const { return fired_; }
 
 private:
     std::string fifo_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, fired_{false};
     std::thread thread_;
     void (*old_pipe_)(int) = SIG_DFL;
 };

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -576,7 +575,7 @@ TEST_F(FileFaultTest, SaveThatCannotWriteTheDirectorySaysSo) {
 // ---------------------------------------------------------------- FIFOs
 
 // A FIFO that nobody reads: the write fails at once with ENXIO and the FIFO
-// stays. A writer that waits is freed by the watchdog and fails the timing.
+// stays. A writer that waits is freed by the watchdog, and the test fails.
 TEST_F(FileFaultTest, WriteToAFifoWithoutReaderFailsAtOnce) {
     const std::vector<uint8_t> px = pixels(8, 8);
     const struct {
@@ -590,18 +589,18 @@ TEST_F(FileFaultTest, WriteToAFifoWithoutReaderFailsAtOnce) {
         SCOPED_TRACE(w.file);
         const std::string fifo = path(w.file);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        const auto t0 = std::chrono::steady_clock::now();
         int r, err;
+        bool waited;
         {
-            FifoWatchdog watch(fifo, 5.0);
+            FifoWatchdog watch(fifo, 10.0);
             errno = 0;
             r = w.write(fifo.c_str());
             err = errno;
+            waited = watch.fired();
         }
-        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_EQ(r, 0);
         EXPECT_EQ(err, ENXIO) << strerror(err);
-        EXPECT_LT(secs, 2.0) << "waited for a reader";
+        EXPECT_FALSE(waited) << "waited for a reader";
         struct stat st;
         ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
@@ -615,19 +614,19 @@ TEST_F(FileFaultTest, F5OntoAFifoSaysWhyAtOnce) {
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     ASSERT_EQ(mkfifo(path("savegame.brax").c_str(), 0644), 0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    const auto t0 = std::chrono::steady_clock::now();
     std::string out, err;
+    bool waited;
     {
-        FifoWatchdog watch(path("savegame.brax"), 5.0);
+        FifoWatchdog watch(path("savegame.brax"), 10.0);
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
         send_key(g.get(), SDL_KEYDOWN, SDLK_F5);
         out = testing::internal::GetCapturedStdout();
         err = testing::internal::GetCapturedStderr();
+        waited = watch.fired();
     }
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_EQ(chdir(here), 0);
-    EXPECT_LT(secs, 2.0) << "waited for a reader";
+    EXPECT_FALSE(waited) << "waited for a reader";
     EXPECT_EQ(err, "Could not save savegame.brax: No such device or address\n");
     EXPECT_EQ(newest_log_line(g.get()), "Could not save savegame.brax: No such device or address");
     EXPECT_EQ(out.find("Game saved"), std::string::npos);

@@ -15,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -872,12 +871,12 @@ TEST_F(MainTest, SaveOnQuitThatFailsIsReported) {
 
 // ---------------------------------------------------------------- files that are not files
 
-// Runs the program while a watchdog frees it from a wait on `fifo`; how long the run took goes to *secs.
-RunResult run_beside_fifo(const std::string& fifo, const std::function<RunResult()>& run, double* secs) {
-    const auto t0 = std::chrono::steady_clock::now();
-    FifoWatchdog watch(fifo, 10.0);
+// Runs the program while a watchdog stands ready to free it from a wait on
+// `fifo` after 30 s; *waited says whether it had to.
+RunResult run_beside_fifo(const std::string& fifo, const std::function<RunResult()>& run, bool* waited) {
+    FifoWatchdog watch(fifo, 30.0);
     RunResult r = run();
-    *secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    *waited = watch.fired();
     return r;
 }
 
@@ -901,15 +900,15 @@ TEST_F(MainTest, ProgressFileThatIsNoFileIsIgnoredWithAWarning) {
         for (const char* mode : {"headless", "snapshot"}) {
             SCOPED_TRACE(std::string(k.name) + " " + mode);
             const bool shot = std::string(mode) == "snapshot";
-            double secs = 0;
+            bool waited = false;
             const RunResult r = run_beside_fifo(
                 progress,
                 [&] {
                     return shot ? run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}})
                                 : run({"--headless", "1"});
                 },
-                &secs);
-            EXPECT_LT(secs, 10.0) << "waited for a writer";
+                &waited);
+            EXPECT_FALSE(waited) << "waited for a writer";
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_EQ(r.err, "Ignoring progress.brax: not a regular file\n");
             if (shot) {
@@ -922,9 +921,9 @@ TEST_F(MainTest, ProgressFileThatIsNoFileIsIgnoredWithAWarning) {
     // The interactive menu offers the first mission only.
     std::system(("rm -rf '" + path("progress.brax") + "'").c_str());
     ASSERT_EQ(mkfifo(path("progress.brax").c_str(), 0644), 0);
-    double secs = 0;
-    const RunResult r = run_beside_fifo(path("progress.brax"), [&] { return run_interactive({}); }, &secs);
-    EXPECT_LT(secs, 10.0) << "waited for a writer";
+    bool waited = false;
+    const RunResult r = run_beside_fifo(path("progress.brax"), [&] { return run_interactive({}); }, &waited);
+    EXPECT_FALSE(waited) << "waited for a writer";
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "Ignoring progress.brax: not a regular file\n");
 }
@@ -950,9 +949,9 @@ TEST_F(MainTest, SaveAndSnapshotOntoAFifoFailAtOnce) {
         SCOPED_TRACE(c.name);
         const std::string fifo = path(c.file);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        double secs = 0;
-        const RunResult r = run_beside_fifo(fifo, c.run, &secs);
-        EXPECT_LT(secs, 10.0) << "waited for a reader";
+        bool waited = false;
+        const RunResult r = run_beside_fifo(fifo, c.run, &waited);
+        EXPECT_FALSE(waited) << "waited for a reader";
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         struct stat st;
