@@ -824,20 +824,25 @@ void brax_parallel_for(int n, F&& f) {
 
 // ---------------------------------------------------------------- save file
 
-// A file replaced whole: written beside its target (the path and ".tmp"),
-// flushed to disk and renamed over it, so a full disk, a kill or a power cut
-// leaves the old file as it was. A device or FIFO is written in place: a
-// rename would replace the node itself.
+// A file replaced whole: written into a temporary file of its own beside its
+// target, flushed to disk and renamed over it, so a full disk, a kill or a
+// power cut leaves the old file as it was, and of two writers the last rename
+// wins. A symbolic link is followed and its target replaced, keeping the link;
+// the new file keeps the old one's permission bits. A device or FIFO is
+// written in place: a rename would replace the node itself. Nothing waits for
+// a FIFO's reader.
 struct FileReplace {
     const char* path;
     bool in_place;
     FILE* f;
+    char target[4096];  // path with its links followed
     char tmp[4096];
+    char why[4200];     // after a failure: the reason, one line
 };
-// The stream to write into, or nullptr (errno says why).
+// The stream to write into, or nullptr (errno and why say why).
 FILE* file_replace_open(FileReplace* r, const char* path);
 // Closes the stream; `ok` says every write reached it. 1 when the new file
-// stands, else 0 with errno set and the old file as it was.
+// stands, else 0 with errno and why set and the old file as it was.
 int file_replace_close(FileReplace* r, int ok);
 // On failure errno says why.
 int save_game(Game* g, const char* path);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const PROGRESS_FILE = "progress.brax";
@@ -146,13 +150,24 @@ int parse_args(int argc, char** argv, Options* o) {
     return -1;
 }
 
-// Reads the number of unlocked missions; anything but a number of 1 or more keeps 1.
+// Reads the number of unlocked missions; anything but a number of 1 or more
+// keeps 1. Opening does not wait for a writer to a FIFO, and only a regular
+// file is read: anything else is a damaged progress file.
 void read_progress(Game* g) {
-    FILE* f = fopen(PROGRESS_FILE, "r");
-    if (!f) return;
+    const int fd = open(PROGRESS_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        fprintf(stderr, "Ignoring %s: not a regular file\n", PROGRESS_FILE);
+        return;
+    }
     char buf[64];
-    const size_t n = fread(buf, 1, sizeof buf - 1, f);
-    fclose(f);
+    ssize_t n;
+    do n = read(fd, buf, sizeof buf - 1);
+    while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n < 0) return;
     buf[n] = '\0';
     char* end = nullptr;
     errno = 0;
@@ -162,12 +177,13 @@ void read_progress(Game* g) {
 }
 
 // Rewrites the progress file beside the old one, on disk, and swaps it in once
-// whole. On failure errno says why.
-bool write_progress(int unlocked) {
+// whole. On failure *why says why.
+bool write_progress(int unlocked, std::string* why) {
     FileReplace out;
     FILE* f = file_replace_open(&out, PROGRESS_FILE);
-    if (!f) return false;
-    return file_replace_close(&out, fprintf(f, "%d\n", unlocked) > 0) == 1;
+    if (f && file_replace_close(&out, fprintf(f, "%d\n", unlocked) > 0) == 1) return true;
+    *why = out.why;
+    return false;
 }
 
 // Without a display SDL falls back to its offscreen or dummy driver, where the
@@ -496,10 +512,11 @@ int run_interactive(Game* g) {
             if (s != GAME_WON && g->state == GAME_WON) {
                 if (g->mission + 2 > g->unlocked) {
                     g->unlocked = g->mission + 2;
-                    if (write_progress(g->unlocked)) {
+                    std::string why;
+                    if (write_progress(g->unlocked, &why)) {
                         engine_log("Unlocked next mission (%d)", g->unlocked - 1);
                     } else {
-                        fprintf(stderr, "Could not write %s: %s\n", PROGRESS_FILE, strerror(errno));
+                        fprintf(stderr, "Could not write %s: %s\n", PROGRESS_FILE, why.c_str());
                         engine_log("Unlocked next mission (%d) for this run only", g->unlocked - 1);
                     }
                 }

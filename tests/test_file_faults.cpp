@@ -1,7 +1,8 @@
 // Writing the save file and the snapshot image when the file system says no:
 // each failure is returned with its reason in errno, the previous file stays
-// whole, and nothing is left beside it. Also the reasons a load is refused and
-// the F5 key's report of a failed save.
+// whole, and nothing is left beside it. Also two writers of one file, links,
+// permission bits and FIFOs, the reasons a load is refused and the F5 key's
+// report of a failed save.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "brax.h"
@@ -71,7 +74,8 @@ bool mode_is_ignored(const std::string& dir) {
 struct Fault {
     const char* name;
     std::function<int(const std::string& dir, std::string* target)> make;
-    bool keeps_old;  // whether a previous file at the target is there to keep
+    bool keeps_old;    // whether a previous file at the target is there to keep
+    bool size_limit;   // the write runs under a small file-size limit
 };
 
 const Fault kFaults[] = {
@@ -81,29 +85,43 @@ const Fault kFaults[] = {
          if (!mode_is_ignored(dir)) return EACCES;
          return 0;  // privileged: the full-disk case stands in
      },
-     true},
-    {"full disk",
-     [](const std::string&, std::string* target) {
-         if (!present("/dev/full")) return 0;
-         return symlink("/dev/full", (*target + ".tmp").c_str()) == 0 ? ENOSPC : 0;
-     },
-     true},
+     true, false},
+    // Fails part way through the file, as a full disk does.
+    {"file too large", [](const std::string&, std::string*) { return EFBIG; }, true, true},
     {"directory that is a regular file",
      [](const std::string& dir, std::string* target) {
          put(dir + "/plain", "a file");
          *target = dir + "/plain/out";
          return ENOTDIR;
      },
-     false},
-    {"target is a directory",
-     [](const std::string&, std::string* target) { return mkdir(target->c_str(), 0755) == 0 ? EISDIR : 0; },
-     false},
-    {"temporary file is a directory",
-     [](const std::string&, std::string* target) {
-         return mkdir((*target + ".tmp").c_str(), 0755) == 0 ? EISDIR : 0;
+     false, false},
+    {"missing directory",
+     [](const std::string& dir, std::string* target) {
+         *target = dir + "/gone/out";
+         return ENOENT;
      },
-     true},
+     false, false},
+    {"target is a directory",
+     [](const std::string&, std::string* target) {
+         std::remove(target->c_str());
+         return mkdir(target->c_str(), 0755) == 0 ? EISDIR : 0;
+     },
+     false, false},
+    {"link loop",
+     [](const std::string& dir, std::string* target) {
+         *target = dir + "/loop";
+         return symlink("loop", target->c_str()) == 0 ? ELOOP : 0;
+     },
+     false, false},
 };
+
+// What a writer left in `dir` beside the files it was given.
+std::vector<std::string> temporaries(const std::string& dir) {
+    std::vector<std::string> v;
+    for (const std::string& e : dir_entries(dir))
+        if (e.find(".tmp") != std::string::npos) v.push_back(e);
+    return v;
+}
 
 std::vector<uint8_t> pixels(int w, int h) {
     std::vector<uint8_t> px((size_t)w * h * 4);
@@ -127,21 +145,20 @@ void check_writer(FileFaultTest* t, const std::string& dir, const char* file,
             any_skipped = true;
             continue;
         }
+        const auto before = dir_entries(sub);
         errno = 0;
-        EXPECT_EQ(write(target.c_str()), 0);
+        int r;
+        {
+            std::unique_ptr<FileSizeLimit> limit(f.size_limit ? new FileSizeLimit(40) : nullptr);
+            r = write(target.c_str());
+        }
+        EXPECT_EQ(r, 0);
         EXPECT_EQ(errno, want) << strerror(errno);
         chmod(sub.c_str(), 0755);
         if (f.keeps_old) {
             EXPECT_EQ(slurp(target), old);
         }
-        struct stat st;
-        const std::string tmp = target + ".tmp";
-        const bool tmp_was_dir = std::string(f.name) == "temporary file is a directory";
-        if (tmp_was_dir) {
-            EXPECT_TRUE(stat(tmp.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-        } else {
-            EXPECT_FALSE(present(tmp)) << "left beside the target";
-        }
+        EXPECT_EQ(dir_entries(sub), before) << "left beside the target";
     }
     (void)t;
     if (any_skipped) std::cout << "[ NOTE     ] some faults cannot be made on this machine\n";
@@ -189,7 +206,7 @@ TEST_F(FileFaultTest, ImageAndSaveReplaceTheOldFileWhole) {
         ASSERT_EQ(w.write(target.c_str()), 1);
         EXPECT_EQ(slurp(keep), "the previous good file");
         EXPECT_GT(slurp(target).size(), 40u);
-        EXPECT_FALSE(present(target + ".tmp"));
+        EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
     }
     EXPECT_EQ(slurp(path("shot_0001.png")).substr(1, 3), "PNG");
 }
@@ -213,7 +230,7 @@ TEST_F(FileFaultTest, DeviceTargetIsWrittenInPlace) {
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
     ASSERT_EQ(stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_FALSE(present(dev + ".tmp"));
+    EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
 }
 
 TEST_F(FileFaultTest, LoadNamesWhyItRefuses) {
@@ -312,6 +329,307 @@ TEST_F(FileFaultTest, FuzzCorpusHoldsRealMatchesThatLoad) {
     }
     std::sort(missions.begin(), missions.end());
     EXPECT_EQ(std::unique(missions.begin(), missions.end()), missions.end()) << "from different missions";
+}
+
+// ---------------------------------------------------------------- writers side by side
+
+// Saving or writing an image the way the game does, with its console line caught.
+int quiet_save(Game* g, const char* p) {
+    testing::internal::CaptureStdout();
+    const int r = save_game(g, p);
+    testing::internal::GetCapturedStdout();
+    return r;
+}
+
+// Two games saving into one directory, or two snapshot runs writing one image:
+// neither fails, and the file is always one writer's whole file.
+TEST_F(FileFaultTest, TwoWritersOfOneFileEachPublishAWholeFile) {
+    std::unique_ptr<Game, void (*)(Game*)> other(new Game(), [](Game* p) {
+        engine_shutdown(p);
+        delete p;
+    });
+    engine_init(other.get());
+    testing::internal::CaptureStdout();
+    engine_setup_match(other.get(), 4);
+    testing::internal::GetCapturedStdout();
+    Game* games[2] = {g.get(), other.get()};
+    const std::vector<uint8_t> images[2] = {pixels(96, 64), std::vector<uint8_t>(96 * 64 * 4, 200)};
+    const struct {
+        const char* file;
+        std::function<int(int who, const char* p)> write;
+    } writers[] = {
+        {"savegame.brax", [&](int who, const char* p) { return save_game(games[who], p); }},
+        {"shot_0001.png", [&](int who, const char* p) { return png_save(p, 96, 64, images[who].data()); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.file);
+        std::vector<uint8_t> whole[2];
+        for (int who = 0; who < 2; who++) {
+            const std::string ref = path("ref" + std::to_string(who));
+            testing::internal::CaptureStdout();
+            const int r = w.write(who, ref.c_str());
+            testing::internal::GetCapturedStdout();
+            ASSERT_EQ(r, 1);
+            whole[who] = read_file(ref);
+            std::remove(ref.c_str());
+        }
+        ASSERT_NE(whole[0], whole[1]);
+        const std::string target = path(w.file);
+        int failures = 0, mixed = 0;
+        for (int round = 0; round < 40; round++) {
+            std::atomic<int> ready{0};
+            int result[2] = {-1, -1};
+            int why[2] = {0, 0};
+            std::thread t[2];
+            testing::internal::CaptureStdout();
+            for (int who = 0; who < 2; who++)
+                t[who] = std::thread([&, who] {
+                    ready++;
+                    while (ready.load() < 2) {
+                    }
+                    errno = 0;
+                    result[who] = w.write(who, target.c_str());
+                    why[who] = errno;
+                });
+            for (auto& th : t) th.join();
+            testing::internal::GetCapturedStdout();
+            for (int who = 0; who < 2; who++)
+                if (result[who] != 1) {
+                    failures++;
+                    ADD_FAILURE() << "round " << round << ": writer " << who << " failed: " << strerror(why[who]);
+                }
+            const std::vector<uint8_t> now = read_file(target);
+            if (now != whole[0] && now != whole[1]) mixed++;
+            EXPECT_EQ(temporaries(dir), std::vector<std::string>{}) << "round " << round;
+            if (failures + mixed > 3) break;
+        }
+        EXPECT_EQ(mixed, 0) << "rounds whose file was neither writer's whole file";
+    }
+    // And what is left is a match that loads.
+    const char* why = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(load_game_checked(g.get(), path("savegame.brax").c_str(), &why), 1) << why;
+    testing::internal::GetCapturedStdout();
+}
+
+// A temporary file left by an old version or a killed run is not in the way.
+TEST_F(FileFaultTest, LeftoverTemporaryFileNeverBlocksAWrite) {
+    const std::vector<uint8_t> px = pixels(16, 16);
+    const struct {
+        const char* file;
+        std::function<int(const char*)> write;
+    } writers[] = {
+        {"savegame.brax", [&](const char* p) { return quiet_save(g.get(), p); }},
+        {"shot_0001.png", [&](const char* p) { return png_save(p, 16, 16, px.data()); }},
+    };
+    for (bool as_dir : {false, true}) {
+        for (const auto& w : writers) {
+            SCOPED_TRACE(std::string(w.file) + (as_dir ? " beside a directory" : " beside a file"));
+            const std::string target = path(w.file), left = target + ".tmp";
+            std::system(("rm -rf '" + left + "'").c_str());
+            if (as_dir)
+                ASSERT_EQ(mkdir(left.c_str(), 0755), 0);
+            else
+                put(left, "left by a killed run");
+            put(target, "the previous good file");
+            errno = 0;
+            EXPECT_EQ(w.write(target.c_str()), 1) << strerror(errno);
+            EXPECT_GT(slurp(target).size(), 40u);
+            struct stat st;
+            ASSERT_EQ(lstat(left.c_str(), &st), 0) << "someone else's file was removed";
+            EXPECT_EQ(S_ISDIR(st.st_mode), as_dir);
+            if (!as_dir) {
+                EXPECT_EQ(slurp(left), "left by a killed run");
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- what the user made of the file
+
+// A linked save keeps its link, and the link's target gets the new file,
+// written beside the target; also through a chain of links, relative and absolute.
+TEST_F(FileFaultTest, SaveThroughALinkReplacesTheLinkedFile) {
+    ASSERT_EQ(mkdir(path("real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("links").c_str(), 0755), 0);
+    const std::string real = path("real/match.brax");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
+    } cases[] = {
+        {"relative link", {{"savegame.brax", "real/match.brax"}}},
+        {"absolute link", {{"savegame.brax", real}}},
+        {"chain", {{"savegame.brax", "links/hop"}, {"links/hop", "../real/match.brax"}}},
+        {"dangling link", {{"savegame.brax", "real/match.brax"}}},
+    };
+    const std::vector<uint8_t> fresh = [&] {
+        EXPECT_EQ(quiet_save(g.get(), path("fresh.brax").c_str()), 1);
+        return read_file(path("fresh.brax"));
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove(path("savegame.brax").c_str());
+        std::remove(path("links/hop").c_str());
+        std::remove(real.c_str());
+        if (std::string(c.name) != "dangling link") put(real, "an older match");
+        for (const auto& l : c.links) ASSERT_EQ(symlink(l.second.c_str(), path(l.first).c_str()), 0);
+        ASSERT_EQ(quiet_save(g.get(), path("savegame.brax").c_str()), 1);
+        for (const auto& l : c.links) {
+            struct stat st;
+            ASSERT_EQ(lstat(path(l.first).c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << l.first << " is no longer a link";
+        }
+        EXPECT_EQ(read_file(real), fresh);
+        EXPECT_EQ(temporaries(path("real")), std::vector<std::string>{});
+        EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
+    }
+}
+
+// The permission bits of the old file stay, as an editor keeps them; a new
+// file gets the mode the umask gives, as any new file.
+TEST_F(FileFaultTest, SaveKeepsThePermissionBits) {
+    const mode_t mask = umask(022);
+    umask(mask);
+    const std::vector<uint8_t> px = pixels(8, 8);
+    const struct {
+        const char* file;
+        std::function<int(const char*)> write;
+    } writers[] = {
+        {"savegame.brax", [&](const char* p) { return quiet_save(g.get(), p); }},
+        {"shot_0001.png", [&](const char* p) { return png_save(p, 8, 8, px.data()); }},
+    };
+    for (const auto& w : writers) {
+        for (const mode_t mode : {(mode_t)0600, (mode_t)0640, (mode_t)0664, (mode_t)0444}) {
+            SCOPED_TRACE(std::string(w.file) + " mode " + std::to_string(mode));
+            const std::string target = path(w.file);
+            std::remove(target.c_str());
+            put(target, "old");
+            ASSERT_EQ(chmod(target.c_str(), mode), 0);
+            ASSERT_EQ(w.write(target.c_str()), 1);
+            struct stat st;
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_GT(st.st_size, 40);
+        }
+        SCOPED_TRACE(std::string(w.file) + " new");
+        const std::string fresh = path(std::string("new_") + w.file);
+        ASSERT_EQ(w.write(fresh.c_str()), 1);
+        struct stat st;
+        ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+// When no file can be made beside the target, the report names the directory.
+TEST_F(FileFaultTest, SaveThatCannotWriteTheDirectorySaysSo) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const struct {
+        const char* name;
+        const char* file;  // as given to the save, from the scratch directory
+        std::function<bool()> make;  // false: this machine cannot make the fault
+        const char* err;
+    } cases[] = {
+        {"read-only directory", "savegame.brax",
+         [&] {
+             put(path("savegame.brax"), "an older match");
+             return chmod(dir.c_str(), 0555) == 0 && !mode_is_ignored(dir);
+         },
+         "Could not save savegame.brax: cannot write to directory .: Permission denied"},
+        {"read-only directory of a link's target", "linked.brax",
+         [&] {
+             if (mkdir(path("ro").c_str(), 0755) != 0) return false;
+             put(path("ro/real.brax"), "an older match");
+             if (symlink("ro/real.brax", path("linked.brax").c_str()) != 0) return false;
+             return chmod(path("ro").c_str(), 0555) == 0 && !mode_is_ignored(path("ro"));
+         },
+         "Could not save linked.brax: cannot write to directory ro: Permission denied"},
+        {"missing directory", "saves/savegame.brax", [] { return true; },
+         "Could not save saves/savegame.brax: cannot write to directory saves: No such file or directory"},
+    };
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.make()) {
+            chmod(dir.c_str(), 0755);
+            chmod(path("ro").c_str(), 0755);
+            skipped += std::string(" ") + c.name;
+            continue;
+        }
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int r = save_game_report(g.get(), c.file);
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(chdir(here), 0);
+        chmod(dir.c_str(), 0755);
+        chmod(path("ro").c_str(), 0755);
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(err, std::string(c.err) + "\n");
+        EXPECT_EQ(newest_log_line(g.get()), c.err);
+    }
+    if (!skipped.empty()) std::cout << "[ NOTE     ] this machine cannot make:" << skipped << "\n";
+}
+
+// ---------------------------------------------------------------- FIFOs
+
+// A FIFO that nobody reads: the write fails at once with ENXIO and the FIFO
+// stays. A writer that waits is freed by the watchdog, and the test fails.
+TEST_F(FileFaultTest, WriteToAFifoWithoutReaderFailsAtOnce) {
+    const std::vector<uint8_t> px = pixels(8, 8);
+    const struct {
+        const char* file;
+        std::function<int(const char*)> write;
+    } writers[] = {
+        {"savegame.brax", [&](const char* p) { return quiet_save(g.get(), p); }},
+        {"shot_0001.png", [&](const char* p) { return png_save(p, 8, 8, px.data()); }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.file);
+        const std::string fifo = path(w.file);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        int r, err;
+        bool waited;
+        {
+            FifoWatchdog watch(fifo, 10.0);
+            errno = 0;
+            r = w.write(fifo.c_str());
+            err = errno;
+            waited = watch.fired();
+        }
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(err, ENXIO) << strerror(err);
+        EXPECT_FALSE(waited) << "waited for a reader";
+        struct stat st;
+        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+        EXPECT_EQ(temporaries(dir), std::vector<std::string>{});
+    }
+}
+
+// F5 onto a FIFO says why at once and the game goes on.
+TEST_F(FileFaultTest, F5OntoAFifoSaysWhyAtOnce) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(mkfifo(path("savegame.brax").c_str(), 0644), 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string out, err;
+    bool waited;
+    {
+        FifoWatchdog watch(path("savegame.brax"), 10.0);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        send_key(g.get(), SDL_KEYDOWN, SDLK_F5);
+        out = testing::internal::GetCapturedStdout();
+        err = testing::internal::GetCapturedStderr();
+        waited = watch.fired();
+    }
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_FALSE(waited) << "waited for a reader";
+    EXPECT_EQ(err, "Could not save savegame.brax: No such device or address\n");
+    EXPECT_EQ(newest_log_line(g.get()), "Could not save savegame.brax: No such device or address");
+    EXPECT_EQ(out.find("Game saved"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 // The program as a whole: command line, environment, run modes, progress
 // and save files, each run in a temporary working directory.
+
+// GCC 12 under the sanitizers reports std::regex's std::function members as
+// maybe uninitialised, inside the standard headers; only those are excused.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,6 +26,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #include "brax.h"
 #include "file_util.h"
@@ -533,22 +543,63 @@ TEST_F(MainTest, EnoughUnlockedLeavesTheProgressFileAlone) {
 
 TEST_F(MainTest, ProgressThatCannotBeWrittenIsReported) {
     make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
-    {
-        std::ofstream f(path("progress.brax"));
-        f << "1\n";
+    // Each in a working directory of its own below dir.
+    const struct {
+        const char* name;
+        bool (*make)(const std::string& sub);  // false: this machine cannot make the fault
+        const char* reason;
+        const char* kept;  // what progress.brax still reads as; nullptr: nothing there
+    } faults[] = {
+        {"read-only directory",
+         [](const std::string& sub) {
+             std::ofstream(sub + "/progress.brax") << "1\n";
+             if (chmod(sub.c_str(), 0555) != 0) return false;
+             const int fd = open((sub + "/probe").c_str(), O_WRONLY | O_CREAT, 0644);
+             if (fd < 0) return true;
+             close(fd);  // privileged: the mode does not stop writes
+             unlink((sub + "/probe").c_str());
+             return false;
+         },
+         "cannot write to directory .: Permission denied", "1\n"},
+        // A link into a directory since removed.
+        {"link into a missing directory",
+         [](const std::string& sub) {
+             return symlink("saves/progress.brax", (sub + "/progress.brax").c_str()) == 0;
+         },
+         "cannot write to directory saves: No such file or directory", nullptr},
+    };
+    std::string skipped;
+    int n = 0;
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        workdir = "case_" + std::to_string(n++);
+        const std::string sub = path(workdir);
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        if (!f.make(sub)) {
+            chmod(sub.c_str(), 0755);
+            skipped += std::string(" ") + f.name;
+            continue;
+        }
+        const RunResult r = run_interactive({"--load", path("win.brax")}, "Unlocked next mission");
+        chmod(sub.c_str(), 0755);
+        EXPECT_EQ(r.status, 0) << r.err;
+        // No claim that the unlock was kept.
+        EXPECT_NE(r.out.find("[brax] Unlocked next mission (3) for this run only\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("[brax] Unlocked next mission (3)\n"), std::string::npos) << r.out;
+        const auto e = lines_of(r.err);
+        ASSERT_EQ(e.size(), 1u) << r.err;
+        EXPECT_EQ(e[0], std::string("Could not write progress.brax: ") + f.reason);
+        // The old file is untouched.
+        if (f.kept) {
+            EXPECT_EQ(slurp(sub + "/progress.brax"), f.kept);
+        } else {
+            struct stat st;
+            EXPECT_TRUE(lstat((sub + "/progress.brax").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+        }
+        EXPECT_EQ(dir_entries(sub), std::vector<std::string>{"progress.brax"}) << "temporary file left";
     }
-    // A directory where the temporary file would go.
-    ASSERT_EQ(mkdir(path("progress.brax.tmp").c_str(), 0755), 0);
-    const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
-    EXPECT_EQ(r.status, 0) << r.err;
-    // No claim that the unlock was kept.
-    EXPECT_NE(r.out.find("[brax] Unlocked next mission (3) for this run only\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("[brax] Unlocked next mission (3)\n"), std::string::npos) << r.out;
-    const auto e = lines_of(r.err);
-    ASSERT_EQ(e.size(), 1u) << r.err;
-    EXPECT_EQ(e[0], "Could not write progress.brax: Is a directory");
-    // The old file is untouched.
-    EXPECT_EQ(slurp(path("progress.brax")), "1\n");
+    workdir.clear();
+    if (!skipped.empty()) std::cout << "[ NOTE     ] this machine cannot make:" << skipped << "\n";
 }
 
 // ---------------------------------------------------------------- command line
@@ -780,14 +831,18 @@ TEST_F(MainTest, SaveOnQuitThatFailsIsReported) {
              if (chmod(sub.c_str(), 0555) != 0) return "";
              const std::string probe = sub + "/probe";
              const int fd = open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
-             if (fd < 0) return "Permission denied";
-             // Privileged: the directory does not stop writes, so fill the disk instead.
+             if (fd < 0) return "cannot write to directory .: Permission denied";
+             // Privileged: the directory does not stop writes; the size limit below stands in.
              close(fd);
              unlink(probe.c_str());
              chmod(sub.c_str(), 0755);
-             if (!file_exists("/dev/full")) return "";
-             if (symlink("/dev/full", (sub + "/savegame.brax.tmp").c_str()) != 0) return "";
-             return "No space left on device";
+             return "";
+         }},
+        // Fails part way through the file, as a full disk does.
+        {"file too large",
+         [&](const std::string& sub) -> std::string {
+             std::ofstream(sub + "/savegame.brax", std::ios::binary) << earlier;
+             return "File too large";
          }},
         {"save is a directory",
          [&](const std::string& sub) -> std::string {
@@ -807,7 +862,9 @@ TEST_F(MainTest, SaveOnQuitThatFailsIsReported) {
             skipped += std::string(" ") + fault.name;
             continue;
         }
+        std::unique_ptr<FileSizeLimit> limit(reason == "File too large" ? new FileSizeLimit(4096) : nullptr);
         const RunResult r = run_interactive({"--load", path("a.brax")});
+        limit.reset();
         chmod(path(workdir).c_str(), 0755);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "Could not save savegame.brax: " + reason + "\n");
@@ -815,11 +872,123 @@ TEST_F(MainTest, SaveOnQuitThatFailsIsReported) {
         if (reason != "Is a directory") {
             EXPECT_EQ(slurp(path(workdir + "/savegame.brax")), earlier);
         }
-        struct stat st;
-        EXPECT_NE(lstat(path(workdir + "/savegame.brax.tmp").c_str(), &st), 0) << "temporary file left";
+        EXPECT_EQ(dir_entries(path(workdir)), std::vector<std::string>{"savegame.brax"}) << "temporary file left";
     }
     workdir.clear();
-    if (!skipped.empty()) GTEST_SKIP() << "this machine cannot make the fault:" << skipped;
+    if (!skipped.empty()) std::cout << "[ NOTE     ] this machine cannot make:" << skipped << "\n";
+}
+
+// ---------------------------------------------------------------- files that are not files
+
+// Runs the program while a watchdog stands ready to free it from a wait on
+// `fifo` after 30 s; *waited says whether it had to.
+RunResult run_beside_fifo(const std::string& fifo, const std::function<RunResult()>& run, bool* waited) {
+    FifoWatchdog watch(fifo, 30.0);
+    RunResult r = run();
+    *waited = watch.fired();
+    return r;
+}
+
+// A FIFO, a directory or a device named progress.brax is a damaged progress
+// file: a warning, one unlocked mission, and no wait for a writer.
+TEST_F(MainTest, ProgressFileThatIsNoFileIsIgnoredWithAWarning) {
+    const struct {
+        const char* name;
+        void (*make)(const std::string&);
+    } kinds[] = {
+        {"fifo", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
+        {"directory", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0755), 0); }},
+        {"device", [](const std::string& f) { ASSERT_EQ(symlink("/dev/zero", f.c_str()), 0); }},
+    };
+    const RunResult plain = run({"--headless", "1"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    for (const auto& k : kinds) {
+        const std::string progress = path("progress.brax");
+        std::system(("rm -rf '" + progress + "'").c_str());
+        k.make(progress);
+        for (const char* mode : {"headless", "snapshot"}) {
+            SCOPED_TRACE(std::string(k.name) + " " + mode);
+            const bool shot = std::string(mode) == "snapshot";
+            bool waited = false;
+            const RunResult r = run_beside_fifo(
+                progress,
+                [&] {
+                    return shot ? run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}})
+                                : run({"--headless", "1"});
+                },
+                &waited);
+            EXPECT_FALSE(waited) << "waited for a writer";
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "Ignoring progress.brax: not a regular file\n");
+            if (shot) {
+                EXPECT_NE(r.out.find("[brax] snapshot -> shot_0001.png\n"), std::string::npos) << r.out;
+            } else {
+                EXPECT_EQ(r.out, plain.out);
+            }
+        }
+    }
+    // The interactive menu offers the first mission only.
+    std::system(("rm -rf '" + path("progress.brax") + "'").c_str());
+    ASSERT_EQ(mkfifo(path("progress.brax").c_str(), 0644), 0);
+    bool waited = false;
+    const RunResult r = run_beside_fifo(path("progress.brax"), [&] { return run_interactive({}); }, &waited);
+    EXPECT_FALSE(waited) << "waited for a writer";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Ignoring progress.brax: not a regular file\n");
+}
+
+// A FIFO named savegame.brax or shot_0001.png that nobody reads: the save on
+// quit and the snapshot fail at once, each with its reason, and the FIFO stays.
+TEST_F(MainTest, SaveAndSnapshotOntoAFifoFailAtOnce) {
+    make_save("a.brax", 1, FACTION_TARNITE);
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<RunResult()> run;
+        int status;
+        const char* err;
+    } cases[] = {
+        {"save on quit", "savegame.brax", [&] { return run_interactive({"--load", "a.brax"}); }, 0,
+         "Could not save savegame.brax: No such device or address\n"},
+        {"snapshot", "shot_0001.png",
+         [&] { return run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}}); }, 1,
+         "Could not write snapshot shot_0001.png: No such device or address\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fifo = path(c.file);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        bool waited = false;
+        const RunResult r = run_beside_fifo(fifo, c.run, &waited);
+        EXPECT_FALSE(waited) << "waited for a reader";
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        struct stat st;
+        ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO was replaced";
+        for (const std::string& e : dir_entries(dir)) EXPECT_EQ(e.find(".tmp"), std::string::npos) << e;
+    }
+}
+
+// A temporary file or directory left by a killed run does not stop the
+// progress file (the save and the image: FileFaultTest).
+TEST_F(MainTest, LeftoverTemporaryFileDoesNotBlockTheProgressFile) {
+    make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
+    const std::string left = path("progress.brax.tmp");
+    for (bool as_dir : {false, true}) {
+        SCOPED_TRACE(as_dir ? "directory" : "file");
+        std::system(("rm -rf '" + path("progress.brax") + "' '" + left + "'").c_str());
+        if (as_dir)
+            ASSERT_EQ(mkdir(left.c_str(), 0755), 0);
+        else
+            std::ofstream(left) << "left by a killed run";
+        const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(slurp(path("progress.brax")), "4\n");
+        struct stat st;
+        EXPECT_TRUE(lstat(left.c_str(), &st) == 0 && S_ISDIR(st.st_mode) == as_dir) << "someone else's file was touched";
+    }
 }
 
 }  // namespace
