@@ -765,30 +765,37 @@ static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
 }
 void span_blend(uint32_t* px, int n, const SpanColour& c) { span_row(px, n, c); }
 
-// The renderer's surface, when span_blend may draw on it for SDL: a software
-// renderer drawing the window surface straight (no target texture, viewport,
-// clip or scale) in a format the blender knows, blending as SDL_BLENDMODE_BLEND,
-// and shown (SDL draws nothing into a hidden window).
-struct SpanTarget {
-    SDL_Surface* s = nullptr;
-    SpanFormat f{};
-};
-static bool span_target(Game* g, SpanTarget* t) {
+// The window surface the renderer draws, when it is a software renderer drawing
+// it straight (no target texture, viewport, clip or scale) and the window is
+// shown: SDL draws nothing into a hidden one, so neither may we.
+static SDL_Surface* ground_surface(Game* g) {
     SDL_Renderer* r = g->ren;
-    if (!r || !g->win || !is_software(r) || SDL_GetRenderTarget(r) || SDL_RenderGetWindow(r) != g->win) return false;
-    if (SDL_GetWindowFlags(g->win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (SDL_GetRenderDrawBlendMode(r, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return false;
+    if (!r || !g->win || !is_software(r) || SDL_GetRenderTarget(r) || SDL_RenderGetWindow(r) != g->win) return nullptr;
+    if (SDL_GetWindowFlags(g->win) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return nullptr;
     SDL_Surface* s = SDL_GetWindowSurface(g->win);
-    if (!s || !s->pixels || s->w < 1 || s->h < 1 || s->pitch < 4 * s->w || !span_format(s->format, &t->f))
-        return false;
+    if (!s || !s->pixels || !s->format || s->w < 1 || s->h < 1 || s->pitch < 1) return nullptr;
     SDL_Rect vp{};
     SDL_RenderGetViewport(r, &vp);
     float sx = 0.0f, sy = 0.0f;
     SDL_RenderGetScale(r, &sx, &sy);
     if (vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h || sx != 1.0f || sy != 1.0f ||
         SDL_RenderIsClipEnabled(r))
-        return false;
+        return nullptr;
+    return s;
+}
+
+// The renderer's surface, when span_blend may draw on it for SDL: the ground
+// surface, in a format the blender knows, blending as SDL_BLENDMODE_BLEND.
+struct SpanTarget {
+    SDL_Surface* s = nullptr;
+    SpanFormat f{};
+};
+static bool span_target(Game* g, SpanTarget* t) {
+    SDL_Surface* s = ground_surface(g);
+    if (!s) return false;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (SDL_GetRenderDrawBlendMode(g->ren, &mode) != 0 || mode != SDL_BLENDMODE_BLEND) return false;
+    if (s->pitch < 4 * s->w || !span_format(s->format, &t->f)) return false;
     t->s = s;
     return true;
 }
@@ -923,7 +930,6 @@ static void blend_disc_now(Game* g, const SpanTarget& t, SDL_Color c, int cx, in
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
 // ---- terrain, wrecks, buildings ----
-static SDL_Surface* ground_surface(Game* g);
 
 static bool unmodulated_blend(SDL_Texture* t) {
     SDL_BlendMode bm = SDL_BLENDMODE_NONE;
@@ -1027,23 +1033,6 @@ void render_world(Game* g) {
 }
 
 // ---- the ground: the clear and the terrain layer, kept while nothing under them changes ----
-// The window surface the renderer draws, when it is a software renderer drawing
-// it straight (no target texture, viewport, clip or scale).
-static SDL_Surface* ground_surface(Game* g) {
-    SDL_Renderer* r = g->ren;
-    if (!r || !g->win || !is_software(r) || SDL_GetRenderTarget(r)) return nullptr;
-    SDL_Surface* s = SDL_GetWindowSurface(g->win);
-    if (!s || !s->pixels || !s->format || s->w < 1 || s->h < 1 || s->pitch < 1) return nullptr;
-    SDL_Rect vp{};
-    SDL_RenderGetViewport(r, &vp);
-    float sx = 0.0f, sy = 0.0f;
-    SDL_RenderGetScale(r, &sx, &sy);
-    if (vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h || sx != 1.0f || sy != 1.0f ||
-        SDL_RenderIsClipEnabled(r))
-        return nullptr;
-    return s;
-}
-
 template <typename T>
 static void key_put(std::vector<uint8_t>* k, const T& v) {
     const uint8_t* p = (const uint8_t*)&v;
