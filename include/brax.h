@@ -844,6 +844,9 @@ FILE* file_replace_open(FileReplace* r, const char* path);
 // Closes the stream; `ok` says every write reached it. 1 when the new file
 // stands, else 0 with errno and why set and the old file as it was.
 int file_replace_close(FileReplace* r, int ok);
+// The reason of this thread's latest failed file_replace_open or _close, for
+// callers that see only errno; empty when the latest open went well.
+const char* file_replace_last_why();
 // On failure errno says why.
 int save_game(Game* g, const char* path);
 // save_game; on failure also one line "Could not save <path>: <reason>" on standard error and in the event log.

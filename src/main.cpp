@@ -481,7 +481,9 @@ int run_snapshot(Game* g, const Options& o, float shot_t) {
     snprintf(name, sizeof name, "shot_%04d.png", 1);
     errno = 0;
     if (!snapshot_capture(g, name)) {
-        fprintf(stderr, "Could not write snapshot %s: %s\n", name, strerror(errno ? errno : EIO));
+        const int err = errno ? errno : EIO;
+        const char* why = file_replace_last_why();
+        fprintf(stderr, "Could not write snapshot %s: %s\n", name, why[0] ? why : strerror(err));
         exit(1);
     }
     engine_log("snapshot -> %s", name);

@@ -477,11 +477,14 @@ constexpr int LINK_LIMIT = 40;
 // Names tried before giving up when each one is already taken.
 constexpr int NAME_TRIES = 100;
 
+thread_local char t_last_why[sizeof FileReplace::why];
+
 int fail(FileReplace* r, int err, const char* dir = nullptr) {
     if (dir)
         std::snprintf(r->why, sizeof r->why, "cannot write to directory %s: %s", dir, std::strerror(err));
     else
         std::snprintf(r->why, sizeof r->why, "%s", std::strerror(err));
+    std::memcpy(t_last_why, r->why, sizeof t_last_why);
     errno = err;
     return 0;
 }
@@ -539,12 +542,15 @@ int open_in_place(FileReplace* r) {
 
 }  // namespace
 
+const char* file_replace_last_why() { return t_last_why; }
+
 FILE* file_replace_open(FileReplace* r, const char* path) {
     r->path = path;
     r->in_place = false;
     r->f = nullptr;
     r->tmp[0] = '\0';
     r->why[0] = '\0';
+    t_last_why[0] = '\0';
     if (const int err = follow_links(path, r->target, sizeof r->target)) {
         fail(r, err);
         return nullptr;

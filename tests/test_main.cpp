@@ -463,6 +463,17 @@ TEST_F(MainTest, SnapshotThatCannotBeWrittenFails) {
     EXPECT_FALSE(file_exists(path("shot_0001.png.tmp")));
 }
 
+// A temporary file that cannot be made says which directory would not take it.
+TEST_F(MainTest, SnapshotIntoAMissingDirectorySaysWhichDirectory) {
+    ASSERT_EQ(symlink("shots/shot_0001.png", path("shot_0001.png").c_str()), 0);
+    const RunResult r = run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}});
+    EXPECT_EQ(r.status, 1);
+    const auto e = lines_of(r.err);
+    ASSERT_EQ(e.size(), 1u) << r.err;
+    EXPECT_EQ(e[0], "Could not write snapshot shot_0001.png: cannot write to directory shots: No such file or directory");
+    EXPECT_EQ(r.out.find("snapshot ->"), std::string::npos);
+}
+
 TEST_F(MainTest, ShotWithHeadlessRunsHeadlessAndWritesNoImage) {
     const RunResult r = run({"--headless", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "nan"}});
     ASSERT_EQ(r.status, 0) << r.err;
