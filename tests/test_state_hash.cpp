@@ -29,6 +29,7 @@
 
 #include "brax.h"
 #include "child_util.h"
+#include "hash_util.h"
 #include "large_battle.h"
 
 extern RNG g_prng;
@@ -51,15 +52,7 @@ const HashCase kCases[] = {
 void PrintTo(const HashCase& c, std::ostream* os) { *os << c.name; }
 
 // FNV-1a over values fed one by one, so padding and pointers never enter.
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n) {
-        const unsigned char* c = (const unsigned char*)p;
-        for (size_t i = 0; i < n; i++) {
-            h ^= c[i];
-            h *= 1099511628211ull;
-        }
-    }
+struct Hasher : Fnv1a {
     void i32(int32_t v) { bytes(&v, sizeof v); }
     void u64(uint64_t v) { bytes(&v, sizeof v); }
     void f32(float v) {

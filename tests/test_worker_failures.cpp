@@ -24,6 +24,7 @@
 
 #include "brax.h"
 #include "child_util.h"
+#include "hash_util.h"
 #include "rlimit_util.h"
 #include "worker_util.h"
 
@@ -156,15 +157,7 @@ namespace {
 constexpr int kMatchSteps = 1500;
 
 // FNV-1a over the state a step computes.
-struct Digest {
-    uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n) {
-        const unsigned char* c = (const unsigned char*)p;
-        for (size_t i = 0; i < n; i++) {
-            h ^= c[i];
-            h *= 1099511628211ull;
-        }
-    }
+struct Digest : Fnv1a {
     template <class T>
     void all(const T* p, int n, int cap) {
         const int k = n < 0 ? 0 : (n > cap ? cap : n);
