@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "../tests/render_scenes.h"
+#include "bench_util.h"
 
 namespace {
 
@@ -32,20 +32,9 @@ constexpr int LAYER_COUNT = (int)(sizeof LAYERS / sizeof LAYERS[0]);
 // draw on what they would find; only the chosen one is timed.
 void BM_FramePart(benchmark::State& state) {
     const int scene = (int)state.range(0), layer = (int)state.range(1);
-    std::unique_ptr<Game> g(new Game);
-    {
-        std::FILE* saved = stdout;
-        stdout = std::fopen("/dev/null", "w");
-        render_scene_setup(g.get(), scene);
-        std::fclose(stdout);
-        stdout = saved;
-    }
+    std::unique_ptr<Game> g = scene_game(scene);
     SceneCanvas c;
-    if (!c.open(g.get())) {
-        state.SkipWithError("no software renderer");
-        c.close(g.get());
-        return;
-    }
+    if (!open_canvas(state, c, g.get())) return;
     srand(1);
     render_frame(g.get());
     double total = 0.0;

@@ -10,74 +10,19 @@
 //   display, e.g. Xvfb; honours SDL_RENDER_DRIVER); the label names the
 //   renderer and the CRC-32 of the frame read back after it was presented.
 // Run by hand: build-bench/rustmire_bench --benchmark_filter=Frame
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
-#include <sys/resource.h>
-
-#include "../tests/render_scenes.h"
+#include "bench_util.h"
 
 namespace {
 
-void report(benchmark::State& state, std::vector<double>& ms) {
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    double sum = 0.0;
-    for (double v : ms) sum += v;
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["mean_ms"] = sum / (double)ms.size();
-    state.counters["min_ms"] = ms.front();
-}
-
-// User and system time of the whole process, every thread, in milliseconds.
-double process_cpu_ms() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    const auto ms = [](const timeval& t) { return (double)t.tv_sec * 1e3 + (double)t.tv_usec * 1e-3; };
-    return ms(ru.ru_utime) + ms(ru.ru_stime);
-}
-
-double timed_frame(Game* g) {
-    const auto t0 = std::chrono::steady_clock::now();
-    render_frame(g);
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
-}
-
-// Keeps the match log lines out of the report.
-struct QuietStdout {
-    std::FILE* saved = stdout;
-    QuietStdout() { stdout = std::fopen("/dev/null", "w"); }
-    ~QuietStdout() {
-        std::fclose(stdout);
-        stdout = saved;
-    }
-};
-
 void BM_Frame(benchmark::State& state) {
     const int scene = (int)state.range(0);
-    std::unique_ptr<Game> g(new Game);
-    {
-        QuietStdout q;
-        render_scene_setup(g.get(), scene);
-    }
+    std::unique_ptr<Game> g = scene_game(scene);
     SceneCanvas c;
-    if (!c.open(g.get())) {
-        state.SkipWithError("no software renderer");
-        c.close(g.get());
-        return;
-    }
-    srand(1);
-    render_frame(g.get());  // warm-up
-    std::vector<double> ms;
-    const double cpu0 = process_cpu_ms();
-    for (auto _ : state) ms.push_back(timed_frame(g.get()));
-    if (!ms.empty()) state.counters["proc_cpu_ms"] = (process_cpu_ms() - cpu0) / (double)ms.size();
-    report(state, ms);
+    if (!open_canvas(state, c, g.get())) return;
+    time_frames(state, g.get());
     state.SetLabel(render_scene_name(scene));
     c.close(g.get());
 }
@@ -86,25 +31,13 @@ BENCHMARK(BM_Frame)->DenseRange(0, SCENE_COUNT - 1)->Iterations(60)->Unit(benchm
 // The battle's whole frame on at most range(0) threads (0: as many as the pool has).
 void BM_BattleThreads(benchmark::State& state) {
     brax_set_worker_limit((int)state.range(0));
-    std::unique_ptr<Game> g(new Game);
-    {
-        QuietStdout q;
-        render_scene_setup(g.get(), SCENE_BATTLE);
-    }
+    std::unique_ptr<Game> g = scene_game(SCENE_BATTLE);
     SceneCanvas c;
-    if (!c.open(g.get())) {
-        state.SkipWithError("no software renderer");
-        c.close(g.get());
+    if (!open_canvas(state, c, g.get())) {
         brax_set_worker_limit(0);
         return;
     }
-    srand(1);
-    render_frame(g.get());
-    std::vector<double> ms;
-    const double cpu0 = process_cpu_ms();
-    for (auto _ : state) ms.push_back(timed_frame(g.get()));
-    if (!ms.empty()) state.counters["proc_cpu_ms"] = (process_cpu_ms() - cpu0) / (double)ms.size();
-    report(state, ms);
+    time_frames(state, g.get());
     c.close(g.get());
     brax_set_worker_limit(0);
 }
@@ -114,17 +47,9 @@ BENCHMARK(BM_BattleThreads)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(8)->Ite
 // the renderer's queue run at the end of each so that its cost is its own.
 void BM_FrameLayers(benchmark::State& state) {
     const int scene = (int)state.range(0);
-    std::unique_ptr<Game> g(new Game);
-    {
-        QuietStdout q;
-        render_scene_setup(g.get(), scene);
-    }
+    std::unique_ptr<Game> g = scene_game(scene);
     SceneCanvas c;
-    if (!c.open(g.get())) {
-        state.SkipWithError("no software renderer");
-        c.close(g.get());
-        return;
-    }
+    if (!open_canvas(state, c, g.get())) return;
     using Layer = void (*)(Game*);
     static const Layer LAYERS[] = {render_world,    render_wrecks,     render_buildings, render_units,
                                    render_bullets,  render_particles,  render_selection, render_build_menu,
@@ -161,17 +86,9 @@ BENCHMARK(BM_FrameLayers)->Arg(SCENE_BASE)->Arg(SCENE_BATTLE)->Iterations(60)->U
 // on at most range(0) threads (0: as many as the pool has).
 void BM_ParticleLayer(benchmark::State& state) {
     brax_set_worker_limit((int)state.range(0));
-    std::unique_ptr<Game> g(new Game);
-    {
-        QuietStdout q;
-        render_scene_setup(g.get(), SCENE_BATTLE);
-    }
+    std::unique_ptr<Game> g = scene_game(SCENE_BATTLE);
     SceneCanvas c;
-    if (!c.open(g.get())) {
-        state.SkipWithError("no software renderer");
-        c.close(g.get());
-        return;
-    }
+    if (!open_canvas(state, c, g.get())) return;
     srand(1);
     render_frame(g.get());
     const double cpu0 = process_cpu_ms();
@@ -189,11 +106,7 @@ BENCHMARK(BM_ParticleLayer)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(
 
 void BM_FrameWindow(benchmark::State& state) {
     const int scene = (int)state.range(0);
-    std::unique_ptr<Game> g(new Game);
-    {
-        QuietStdout q;
-        render_scene_setup(g.get(), scene);
-    }
+    std::unique_ptr<Game> g = scene_game(scene);
     if (!render_init(g.get())) {
         state.SkipWithError("no window (is DISPLAY set?)");
         SDL_Quit();
@@ -201,12 +114,7 @@ void BM_FrameWindow(benchmark::State& state) {
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(g->ren, &info);
-    srand(1);
-    render_frame(g.get());
-    std::vector<double> ms;
-    const double cpu0 = process_cpu_ms();
-    for (auto _ : state) ms.push_back(timed_frame(g.get()));
-    if (!ms.empty()) state.counters["proc_cpu_ms"] = (process_cpu_ms() - cpu0) / (double)ms.size();
+    time_frames(state, g.get());
     srand(1);
     render_frame(g.get());
     std::vector<uint8_t> px((size_t)1280 * 720 * 4);
@@ -214,7 +122,6 @@ void BM_FrameWindow(benchmark::State& state) {
     char label[96];
     snprintf(label, sizeof label, "%s %s crc=%08x", render_scene_name(scene), info.name, frame_crc(px));
     state.SetLabel(label);
-    report(state, ms);
     engine_shutdown(g.get());
 }
 BENCHMARK(BM_FrameWindow)->DenseRange(0, SCENE_COUNT - 1)->Iterations(60)->Unit(benchmark::kMillisecond);

@@ -341,6 +341,18 @@ int quiet_save(Game* g, const char* p) {
     return r;
 }
 
+struct Writer {
+    const char* file;
+    std::function<int(const char*)> write;
+};
+
+// The save and a w x h image, one after the other.
+std::vector<Writer> save_and_image(Game* g, int w, int h) {
+    const std::vector<uint8_t> px = pixels(w, h);
+    return {{"savegame.brax", [g](const char* p) { return quiet_save(g, p); }},
+            {"shot_0001.png", [w, h, px](const char* p) { return png_save(p, w, h, px.data()); }}};
+}
+
 // Two games saving into one directory, or two snapshot runs writing one image:
 // neither fails, and the file is always one writer's whole file.
 TEST_F(FileFaultTest, TwoWritersOfOneFileEachPublishAWholeFile) {
@@ -414,14 +426,7 @@ TEST_F(FileFaultTest, TwoWritersOfOneFileEachPublishAWholeFile) {
 
 // A temporary file left by an old version or a killed run is not in the way.
 TEST_F(FileFaultTest, LeftoverTemporaryFileNeverBlocksAWrite) {
-    const std::vector<uint8_t> px = pixels(16, 16);
-    const struct {
-        const char* file;
-        std::function<int(const char*)> write;
-    } writers[] = {
-        {"savegame.brax", [&](const char* p) { return quiet_save(g.get(), p); }},
-        {"shot_0001.png", [&](const char* p) { return png_save(p, 16, 16, px.data()); }},
-    };
+    const std::vector<Writer> writers = save_and_image(g.get(), 16, 16);
     for (bool as_dir : {false, true}) {
         for (const auto& w : writers) {
             SCOPED_TRACE(std::string(w.file) + (as_dir ? " beside a directory" : " beside a file"));
@@ -490,14 +495,7 @@ TEST_F(FileFaultTest, SaveThroughALinkReplacesTheLinkedFile) {
 TEST_F(FileFaultTest, SaveKeepsThePermissionBits) {
     const mode_t mask = umask(022);
     umask(mask);
-    const std::vector<uint8_t> px = pixels(8, 8);
-    const struct {
-        const char* file;
-        std::function<int(const char*)> write;
-    } writers[] = {
-        {"savegame.brax", [&](const char* p) { return quiet_save(g.get(), p); }},
-        {"shot_0001.png", [&](const char* p) { return png_save(p, 8, 8, px.data()); }},
-    };
+    const std::vector<Writer> writers = save_and_image(g.get(), 8, 8);
     for (const auto& w : writers) {
         for (const mode_t mode : {(mode_t)0600, (mode_t)0640, (mode_t)0664, (mode_t)0444}) {
             SCOPED_TRACE(std::string(w.file) + " mode " + std::to_string(mode));
@@ -577,14 +575,7 @@ TEST_F(FileFaultTest, SaveThatCannotWriteTheDirectorySaysSo) {
 // A FIFO that nobody reads: the write fails at once with ENXIO and the FIFO
 // stays. A writer that waits is freed by the watchdog, and the test fails.
 TEST_F(FileFaultTest, WriteToAFifoWithoutReaderFailsAtOnce) {
-    const std::vector<uint8_t> px = pixels(8, 8);
-    const struct {
-        const char* file;
-        std::function<int(const char*)> write;
-    } writers[] = {
-        {"savegame.brax", [&](const char* p) { return quiet_save(g.get(), p); }},
-        {"shot_0001.png", [&](const char* p) { return png_save(p, 8, 8, px.data()); }},
-    };
+    const std::vector<Writer> writers = save_and_image(g.get(), 8, 8);
     for (const auto& w : writers) {
         SCOPED_TRACE(w.file);
         const std::string fifo = path(w.file);

@@ -32,6 +32,7 @@
 
 #include "brax.h"
 #include "file_util.h"
+#include "piped_run_util.h"
 
 namespace {
 
@@ -123,38 +124,18 @@ protected:
     RunResult run_interactive(const std::vector<std::string>& args, const std::string& until = "",
                         const Env& env = {}) const {
         const std::string err = path(".stderr");
-        int fds[2];
-        if (pipe(fds) != 0) return {};
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fe < 0) _exit(122);
-            dup2(fds[1], 1);
-            dup2(fe, 2);
-            exec_child(args, env);
-        }
-        close(fds[1]);
-        RunResult r;
-        std::string pending;
         bool ready = false, seen = until.empty();
-        char buf[4096];
-        bool signalled = false;
-        for (;;) {
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            r.out.append(buf, (size_t)n);
-            if (!ready && r.out.find("choose a mission") != std::string::npos) ready = true;
-            if (!seen && r.out.find(until) != std::string::npos) seen = true;
-            if (ready && seen && !signalled) {
-                kill(pid, SIGTERM);
-                signalled = true;
-            }
-        }
-        close(fds[0]);
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        r.status = exit_code(ws);
+        const PipedRun p = run_piped(
+            err, [&] { exec_child(args, env); },
+            [&](pid_t, const std::string& out) {
+                if (!ready && out.find("choose a mission") != std::string::npos) ready = true;
+                if (!seen && out.find(until) != std::string::npos) seen = true;
+                return ready && seen;
+            });
+        if (!p.started) return {};
+        RunResult r;
+        r.out = p.out;
+        r.status = exit_code(p.wait_status);
         // Less the line naming the renderer, which test_renderer_choice.cpp checks.
         r.err = slurp(err);
         for (size_t at = 0; (at = r.err.find("renderer: ", at)) != std::string::npos;) {

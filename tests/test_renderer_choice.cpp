@@ -17,6 +17,7 @@
 
 #include "brax.h"
 #include "file_util.h"
+#include "piped_run_util.h"
 
 namespace {
 
@@ -142,46 +143,32 @@ struct GameRun {
 GameRun run_game(const std::string& dir, const std::vector<std::string>& args,
              const std::vector<std::pair<const char*, const char*>>& env, bool interactive) {
     const std::string err = dir + "/.stderr";
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fe < 0 || chdir(dir.c_str()) != 0) _exit(122);
-        dup2(fds[1], 1);
-        dup2(fe, 2);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-        unsetenv("BRAX_SHOT");
-        unsetenv("BRAX_SHOT_T");
-        for (auto& e : env) setenv(e.first, e.second, 1);
-        alarm(60);
-        std::vector<char*> argv{(char*)BRAX_BINARY};
-        for (auto& a : args) argv.push_back((char*)a.c_str());
-        argv.push_back(nullptr);
-        execv(BRAX_BINARY, argv.data());
-        _exit(121);
-    }
-    close(fds[1]);
     GameRun r;
-    char buf[4096];
-    bool signalled = false;
-    for (;;) {
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        r.out.append(buf, (size_t)n);
-        if (interactive && !signalled && r.out.find("choose a mission") != std::string::npos) {
+    const PipedRun p = run_piped(
+        err,
+        [&] {
+            if (chdir(dir.c_str()) != 0) _exit(122);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            unsetenv("SDL_RENDER_DRIVER");
+            unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+            unsetenv("BRAX_SHOT");
+            unsetenv("BRAX_SHOT_T");
+            for (auto& e : env) setenv(e.first, e.second, 1);
+            alarm(60);
+            std::vector<char*> argv{(char*)BRAX_BINARY};
+            for (auto& a : args) argv.push_back((char*)a.c_str());
+            argv.push_back(nullptr);
+            execv(BRAX_BINARY, argv.data());
+        },
+        [&](pid_t pid, const std::string& out) {
+            if (!interactive || out.find("choose a mission") == std::string::npos) return false;
             r.maps = slurp("/proc/" + std::to_string(pid) + "/maps");
-            kill(pid, SIGTERM);
-            signalled = true;
-        }
-    }
-    close(fds[0]);
-    int ws = 0;
-    waitpid(pid, &ws, 0);
+            return true;
+        });
+    if (!p.started) return {};
+    r.out = p.out;
+    const int ws = p.wait_status;
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + (WIFSIGNALED(ws) ? WTERMSIG(ws) : 0);
     r.err = slurp(err);
     return r;

@@ -28,6 +28,8 @@
 #include <unistd.h>
 
 #include "brax.h"
+#include "child_util.h"
+#include "hash_util.h"
 #include "large_battle.h"
 
 extern RNG g_prng;
@@ -50,15 +52,7 @@ const HashCase kCases[] = {
 void PrintTo(const HashCase& c, std::ostream* os) { *os << c.name; }
 
 // FNV-1a over values fed one by one, so padding and pointers never enter.
-struct Hasher {
-    uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n) {
-        const unsigned char* c = (const unsigned char*)p;
-        for (size_t i = 0; i < n; i++) {
-            h ^= c[i];
-            h *= 1099511628211ull;
-        }
-    }
+struct Hasher : Fnv1a {
     void i32(int32_t v) { bytes(&v, sizeof v); }
     void u64(uint64_t v) { bytes(&v, sizeof v); }
     void f32(float v) {
@@ -284,25 +278,10 @@ std::vector<std::string> run_child(const HashCase& c) {
         return {};
     }
     const std::string out = std::string(dir) + "/hashes.txt";
-    // Everything the child needs is built before fork: other tests may have left threads running.
-    std::vector<std::string> env = {std::string("BRAX_STATE_HASH_CASE=") + c.name, "BRAX_STATE_HASH_OUT=" + out};
-    for (char** e = environ; *e; e++)
-        if (strncmp(*e, "BRAX_STATE_HASH_", 16) != 0) env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
     // The child runs no test: the environment leaves first.
-    std::string filter = std::string("--gtest_filter=Cases/StateHash.EveryStepMatchesRecording/") + c.name;
-    char arg0[] = "rustmire_tests";
-    char* argv[] = {arg0, filter.data(), nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execve("/proc/self/exe", argv, envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    EXPECT_GT(pid, 0);
-    if (pid > 0) waitpid(pid, &status, 0);
+    const int status =
+        run_this_binary({std::string("BRAX_STATE_HASH_CASE=") + c.name, "BRAX_STATE_HASH_OUT=" + out},
+                        "BRAX_STATE_HASH_", std::string("Cases/StateHash.EveryStepMatchesRecording/") + c.name);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child run of " << c.name << " failed: " << status;
     std::vector<std::string> lines = read_lines(out);
     unlink(out.c_str());

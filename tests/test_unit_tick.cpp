@@ -303,15 +303,19 @@ TEST_F(UnitHarvest, UnreachableScrapIsNotPlannedForEveryStep) {
     }
 }
 
+// The replan timer as a step finds it, and whether that step plans again:
+// used up, used up during the step, or with time left.
+struct ReplanTimer {
+    float timer;
+    bool plans;
+};
+constexpr ReplanTimer REPLAN_TIMERS[] = {{0.0f, true}, {STEP, true}, {0.5f, false}, {2.0f * STEP, false}};
+
 // A harvester walking on to its scrap keeps going while its plan is younger
 // than a second and plans again once the timer is used up: at exactly zero,
 // whether it starts the step there or reaches it during the step.
 TEST_F(UnitHarvest, ReplansOnceItsTimerIsExactlyZero) {
-    const struct {
-        float timer;
-        bool plans;
-    } cases[] = {{0.0f, true}, {STEP, true}, {0.5f, false}, {2.0f * STEP, false}};
-    for (const auto& c : cases) {
+    for (const auto& c : REPLAN_TIMERS) {
         SCOPED_TRACE(c.timer);
         SetUp();
         put_scrap(70, 40, 100);
@@ -698,11 +702,7 @@ TEST_F(UnitTick, TheDeadAreRemovedAtTheEndOfTheNextStep) {
 // A unit chasing a target that has not moved plans again once its timer is
 // used up: at exactly zero, whether it starts the step there or reaches it.
 TEST_F(UnitCombat, ChaseReplansOnceItsTimerIsExactlyZero) {
-    const struct {
-        float timer;
-        bool plans;
-    } cases[] = {{0.0f, true}, {STEP, true}, {0.5f, false}, {2.0f * STEP, false}};
-    for (const auto& c : cases) {
+    for (const auto& c : REPLAN_TIMERS) {
         SCOPED_TRACE(c.timer);
         SetUp();
         const int me = spawn(UT_TANK, FACTION_TARNITE, 1000.0f, 1000.0f);

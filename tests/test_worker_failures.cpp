@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "brax.h"
+#include "child_util.h"
+#include "hash_util.h"
 #include "rlimit_util.h"
 #include "worker_util.h"
 
@@ -155,15 +157,7 @@ namespace {
 constexpr int kMatchSteps = 1500;
 
 // FNV-1a over the state a step computes.
-struct Digest {
-    uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, size_t n) {
-        const unsigned char* c = (const unsigned char*)p;
-        for (size_t i = 0; i < n; i++) {
-            h ^= c[i];
-            h *= 1099511628211ull;
-        }
-    }
+struct Digest : Fnv1a {
     template <class T>
     void all(const T* p, int n, int cap) {
         const int k = n < 0 ? 0 : (n > cap ? cap : n);
@@ -235,24 +229,9 @@ std::vector<std::string> run_match(int fails_from) {
         return {};
     }
     const std::string out = std::string(dir) + "/digests.txt";
-    std::vector<std::string> env = {"BRAX_WORKER_MATCH_OUT=" + out,
-                                    "BRAX_WORKER_MATCH_FAILS_FROM=" + std::to_string(fails_from)};
-    for (char** e = environ; *e; e++)
-        if (strncmp(*e, "BRAX_WORKER_MATCH_", 18) != 0) env.push_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char arg0[] = "rustmire_tests";
-    char filter[] = "--gtest_filter=WorkerMatch.*";
-    char* argv[] = {arg0, filter, nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execve("/proc/self/exe", argv, envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    EXPECT_GT(pid, 0);
-    if (pid > 0) waitpid(pid, &status, 0);
+    const int status = run_this_binary(
+        {"BRAX_WORKER_MATCH_OUT=" + out, "BRAX_WORKER_MATCH_FAILS_FROM=" + std::to_string(fails_from)},
+        "BRAX_WORKER_MATCH_", "WorkerMatch.*");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child match failed: " << status;
     std::vector<std::string> lines = lines_of(out);
     unlink(out.c_str());
