@@ -1148,6 +1148,8 @@ protected:
         ASSERT_NE(g->ren, nullptr);
     }
     void TearDown() override {
+        // What the renderer kept for this sprite set goes before the renderer does.
+        render_cache_free(&g->spr);
         canvas_.close(g->ren);
         g->ren = nullptr;
         TTF_Quit();
