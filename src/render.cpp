@@ -247,8 +247,8 @@ int render_init(Game* g) {
 // What an earlier frame made that a later one uses again, each giving exactly
 // the bytes the renderer would have made afresh: rendered text, turned unit
 // sprites, the ground, and (on a software renderer drawing the window surface
-// straight) sprites, tiles and panel fills as the bytes SDL leaves. They belong
-// to one renderer and one sprite set.
+// straight) sprites and tiles as the bytes SDL leaves. They belong to one
+// renderer and one sprite set.
 struct TurnKey {
     const SDL_Texture* tex;
     int w, h;
@@ -309,16 +309,6 @@ struct RenderCache {
     const SDL_Surface* painted_for = nullptr;
     Uint32 painted_format = 0;
     SDL_Texture* capture = nullptr;
-    // Blended fills of one colour: what SDL's fill makes of each byte value at
-    // each byte of a 4-byte pixel, for one surface format.
-    struct FillTable {
-        bool ok;
-        uint8_t out[4][256];
-    };
-    std::unordered_map<uint32_t, FillTable> fills;
-    const SDL_Surface* fills_for = nullptr;
-    Uint32 fills_format = 0;
-    SDL_Texture* fill_target = nullptr;
 
     void drop_turned() {
         for (auto& kv : turned)
@@ -331,7 +321,6 @@ struct RenderCache {
         for (auto& kv : text) SDL_DestroyTexture(kv.second.tex);
         if (coords) SDL_DestroyTexture(coords);
         if (capture) SDL_DestroyTexture(capture);
-        if (fill_target) SDL_DestroyTexture(fill_target);
         if (scratch_ren) SDL_DestroyRenderer(scratch_ren);
         if (scratch) SDL_FreeSurface(scratch);
     }
@@ -752,6 +741,10 @@ static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
     uint8_t add[16], keep[16];
     memcpy(add, c.add4, sizeof add);
     memcpy(keep, c.keep4, sizeof keep);
+    if (c.inva == 0) {  // opaque: every pixel becomes the colour
+        std::fill_n(px, n, c.add & c.keep);
+        return;
+    }
     const uint16_t inva = (uint16_t)c.inva;
     uint8_t* p = (uint8_t*)px;
     int i = 0;
@@ -1108,89 +1101,37 @@ static void draw_ground(Game* g) {
 }
 
 // ---- blended panel fills ----
-// A blended fill works on each byte of a pixel by itself: SDL fills a row
-// whose pixel d has every byte d, on a target of the window's format, and
-// the results make a table per byte; a second row of mixed bytes checks the
-// tables against SDL before they are trusted.
+// On the window surface, in a format the span blender knows, a fill is
+// written by it, whose arithmetic is SDL's blended fill bit for bit, in
+// order after what SDL has queued before. Anything else is SDL's own fill.
 struct PanelFill {
     SDL_Renderer* r;
     SDL_Surface* s;  // null: every fill is left to SDL
-    RenderCache* rc;
+    SpanFormat f;
 };
 
 static PanelFill panel_fill_start(Game* g) {
-    PanelFill p{g->ren, ground_surface(g), nullptr};
+    PanelFill p{g->ren, ground_surface(g), {}};
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->format->BytesPerPixel != 4 || SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 ||
-                mode != SDL_BLENDMODE_BLEND))
+    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->pitch < 4 * p.s->w || !span_format(p.s->format, &p.f) ||
+                SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 || mode != SDL_BLENDMODE_BLEND))
         p.s = nullptr;
-    p.rc = p.s ? render_cache(&g->spr, p.r) : nullptr;
-    if (!p.rc) return PanelFill{g->ren, nullptr, nullptr};
-    if (p.rc->fills_for != p.s || p.rc->fills_format != p.s->format->format) {
-        p.rc->fills.clear();
-        if (p.rc->fill_target) SDL_DestroyTexture(p.rc->fill_target);
-        p.rc->fill_target = nullptr;
-        p.rc->fills_for = p.s;
-        p.rc->fills_format = p.s->format->format;
-    }
     return p;
 }
 
-static RenderCache::FillTable make_fill_table(const PanelFill& p, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    RenderCache::FillTable t{};
-    RenderCache* rc = p.rc;
-    if (!rc->fill_target)
-        rc->fill_target = SDL_CreateTexture(p.r, p.s->format->format, SDL_TEXTUREACCESS_TARGET, 256, 2);
-    if (!rc->fill_target) return t;
-    uint8_t in[2][256 * 4], got[2][256 * 4];
-    uint32_t v = 0x2545F491u;
-    for (int i = 0; i < 256 * 4; i++) {
-        in[0][i] = (uint8_t)(i / 4);
-        v = v * 1103515245u + 12345u;
-        in[1][i] = (uint8_t)(v >> 16);
-    }
-    const SDL_Rect all = {0, 0, 256, 2};
-    bool ok = SDL_UpdateTexture(rc->fill_target, nullptr, in, 256 * 4) == 0 && SDL_SetRenderTarget(p.r, rc->fill_target) == 0 &&
-              SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca) == 0 && SDL_RenderFillRect(p.r, &all) == 0 &&
-              SDL_RenderReadPixels(p.r, nullptr, p.s->format->format, got, 256 * 4) == 0;
-    if (SDL_SetRenderTarget(p.r, nullptr) != 0 || !ok) return t;
-    for (int d = 0; d < 256; d++)
-        for (int b = 0; b < 4; b++) t.out[b][d] = got[0][4 * d + b];
-    for (int i = 0; i < 256 * 4; i++)
-        if (t.out[i % 4][in[1][i]] != got[1][i]) return t;
-    t.ok = true;
-    return t;
-}
-
-// fill(), with the bytes written from the colour's tables where they can be.
+// fill(), with the bytes written by the span blender where they can be.
 static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
     if (!p.s || w <= 0 || h <= 0) {
         fill(p.r, x, y, w, h, cr, cg, cb, ca);
         return;
     }
-    const uint32_t key = (uint32_t)cr << 24 | (uint32_t)cg << 16 | (uint32_t)cb << 8 | ca;
-    auto it = p.rc->fills.find(key);
-    if (it == p.rc->fills.end()) {
-        if (p.rc->fills.size() >= 256) p.rc->fills.clear();
-        it = p.rc->fills.emplace(key, make_fill_table(p, cr, cg, cb, ca)).first;
-    }
     SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
-    if (!it->second.ok || SDL_RenderFlush(p.r) != 0) {
+    if (SDL_RenderFlush(p.r) != 0) {
         fill(p.r, x, y, w, h, cr, cg, cb, ca);
         return;
     }
-    const RenderCache::FillTable& t = it->second;
-    const long long X0 = std::max<long long>(x, 0), Y0 = std::max<long long>(y, 0);
-    const long long X1 = std::min<long long>((long long)x + w, p.s->w), Y1 = std::min<long long>((long long)y + h, p.s->h);
-    for (long long yy = Y0; yy < Y1; yy++) {
-        uint8_t* d = (uint8_t*)p.s->pixels + (size_t)yy * (size_t)p.s->pitch + (size_t)X0 * 4;
-        for (long long xx = X0; xx < X1; xx++, d += 4) {
-            d[0] = t.out[0][d[0]];
-            d[1] = t.out[1][d[1]];
-            d[2] = t.out[2][d[2]];
-            d[3] = t.out[3][d[3]];
-        }
-    }
+    const SpanRows rows{(uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, p.f};
+    blend_rect(rows, x, y, w, h, 0, rows.h, span_colour(p.f, SDL_Color{cr, cg, cb, ca}));
 }
 static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
     panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
