@@ -920,6 +920,46 @@ static void blend_disc_now(Game* g, const SpanTarget& t, SDL_Color c, int cx, in
     SDL_UnlockSurface(t.s);
 }
 
+// ---- blended panel fills ----
+// On the window surface, in a format the span blender knows, a fill is
+// written by it, whose arithmetic is SDL's blended fill bit for bit, in
+// order after what SDL has queued before. Anything else is SDL's own fill.
+struct PanelFill {
+    SDL_Renderer* r;
+    SDL_Surface* s;  // null: every fill is left to SDL
+    SpanFormat f;
+};
+
+static PanelFill panel_fill_start(Game* g) {
+    PanelFill p{g->ren, ground_surface(g), {}};
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->pitch < 4 * p.s->w || !span_format(p.s->format, &p.f) ||
+                SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 || mode != SDL_BLENDMODE_BLEND))
+        p.s = nullptr;
+    return p;
+}
+
+// fill(), with the bytes written by the span blender where they can be.
+static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    if (!p.s || w <= 0 || h <= 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
+    if (SDL_RenderFlush(p.r) != 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    const SpanRows rows{(uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, p.f};
+    blend_rect(rows, x, y, w, h, 0, rows.h, span_colour(p.f, SDL_Color{cr, cg, cb, ca}));
+}
+static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
+}
+static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
+    panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
+}
+
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
 // ---- terrain, wrecks, buildings ----
@@ -979,8 +1019,9 @@ void render_world(Game* g) {
     SDL_Renderer* r = g->ren;
     // On a software renderer drawing the window surface straight, tiles whose
     // copy does not depend on the pixels under it are written as bytes, in the
-    // same order with the fog's fills (drawn by SDL, run before the next tile).
+    // same order with the fog's fills.
     SDL_Surface* s = ground_surface(g);
+    const PanelFill pf = panel_fill_start(g);
     RenderCache* rc = s && !SDL_MUSTLOCK(s) ? render_cache(&g->spr, r) : nullptr;
     const std::vector<uint8_t>* kept[T_COUNT] = {};
     if (rc) {
@@ -1007,7 +1048,7 @@ void render_world(Game* g) {
                 if (rc) SDL_RenderFlush(r);
             }
             if (f == FOG_SEEN) {
-                fill(r, at.x, at.y, 32, 32, 0, 0, 0, 120);
+                panel_fill(pf, at.x, at.y, 32, 32, 0, 0, 0, 120);
                 if (rc) SDL_RenderFlush(r);
             }
         }
@@ -1100,45 +1141,6 @@ static void draw_ground(Game* g) {
     rc->ground_last = std::move(key);
 }
 
-// ---- blended panel fills ----
-// On the window surface, in a format the span blender knows, a fill is
-// written by it, whose arithmetic is SDL's blended fill bit for bit, in
-// order after what SDL has queued before. Anything else is SDL's own fill.
-struct PanelFill {
-    SDL_Renderer* r;
-    SDL_Surface* s;  // null: every fill is left to SDL
-    SpanFormat f;
-};
-
-static PanelFill panel_fill_start(Game* g) {
-    PanelFill p{g->ren, ground_surface(g), {}};
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->pitch < 4 * p.s->w || !span_format(p.s->format, &p.f) ||
-                SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 || mode != SDL_BLENDMODE_BLEND))
-        p.s = nullptr;
-    return p;
-}
-
-// fill(), with the bytes written by the span blender where they can be.
-static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    if (!p.s || w <= 0 || h <= 0) {
-        fill(p.r, x, y, w, h, cr, cg, cb, ca);
-        return;
-    }
-    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
-    if (SDL_RenderFlush(p.r) != 0) {
-        fill(p.r, x, y, w, h, cr, cg, cb, ca);
-        return;
-    }
-    const SpanRows rows{(uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, p.f};
-    blend_rect(rows, x, y, w, h, 0, rows.h, span_colour(p.f, SDL_Color{cr, cg, cb, ca}));
-}
-static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
-}
-static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
-    panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
-}
 
 void render_wrecks(Game* g) {
     if (!g->wrecks) return;
@@ -1186,8 +1188,8 @@ void render_wrecks(Game* g) {
 }
 
 // Width of a bar filled to fraction f, rounded; health colour from red to green.
-static void health_fill(SDL_Renderer* r, int x, int y, int w, int h, float f) {
-    fill(r, x, y, (int)((float)w * f + 0.5f), h, (Uint8)(int)((1.0f - f) * 255.0f), (Uint8)(int)(f * 230.0f), 40,
+static void health_fill(const PanelFill& pf, int x, int y, int w, int h, float f) {
+    panel_fill(pf, x, y, (int)((float)w * f + 0.5f), h, (Uint8)(int)((1.0f - f) * 255.0f), (Uint8)(int)(f * 230.0f), 40,
          255);
 }
 
@@ -1197,6 +1199,7 @@ static bool turns_kept(SDL_Renderer* r);
 
 void render_buildings(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     RenderCache* rc = turns_kept(r) ? render_cache(&g->spr, r) : nullptr;
     SDL_Surface* surf = rc ? ground_surface(g) : nullptr;
     const int n = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
@@ -1220,8 +1223,8 @@ void render_buildings(Game* g) {
             draw_line(r, sx + 2, sy + 2, sx + W - 2, sy + H - 2, 155, 125, 65, 230);
             draw_line(r, sx + W - 2, sy + 2, sx + 2, sy + H - 2, 155, 125, 65, 230);
             if (b.w >= 2) draw_line(r, sx + W / 2, sy, sx + W / 2, sy + H, 155, 125, 65, 230);
-            fill(r, sx, sy - 8, W, 5, 200, 200, 200, 255);
-            fill(r, sx, sy - 8, trunc_px(b.build * (float)W), 5, 120, 220, 120, 255);
+            panel_fill(pf, sx, sy - 8, W, 5, 200, 200, 200, 255);
+            panel_fill(pf, sx, sy - 8, trunc_px(b.build * (float)W), 5, 120, 220, 120, 255);
         } else if (!paint_copy(rc, r, surf, tex, R, 0.0, false)) {
             SDL_RenderCopy(r, tex, nullptr, &R);
         }
@@ -1231,31 +1234,31 @@ void render_buildings(Game* g) {
             const int mw = std::max(W / 4, 4), mh = std::max(H / 5, 3);
             // A damaged record with negative hp must not wrap the alpha.
             const Uint8 sa = (Uint8)(90 + (int)(110.0f * std::min(d, 1.0f)));
-            fill(r, sx + W / 4, sy + H / 3, mw, mh, 42, 32, 22, sa);
-            if (d > 0.25f) fill(r, sx + W / 2, sy + H / 2, mw, mh, 42, 32, 22, sa);
-            if (d > 0.45f) fill(r, sx + W / 6, sy + 2 * H / 3, mw - 1, mh - 1, 42, 32, 22, sa);
+            panel_fill(pf, sx + W / 4, sy + H / 3, mw, mh, 42, 32, 22, sa);
+            if (d > 0.25f) panel_fill(pf, sx + W / 2, sy + H / 2, mw, mh, 42, 32, 22, sa);
+            if (d > 0.45f) panel_fill(pf, sx + W / 6, sy + 2 * H / 3, mw - 1, mh - 1, 42, 32, 22, sa);
             draw_line(r, sx + 4, sy + H / 4, sx + W / 2, sy + 2 * H / 3, 25, 22, 18, 255);
             draw_line(r, sx + W / 2, sy + 2 * H / 3, sx + W - 4, sy + H / 3, 25, 22, 18, 255);
             draw_line(r, sx + W / 5, sy + 4, sx + 3 * W / 5, sy + H / 2, 25, 22, 18, 255);
             if (d > 0.5f) {
                 draw_line(r, sx + W / 3, sy + 2, sx + W / 3 + 4, sy + H - 2, 25, 22, 18, 255);
                 draw_line(r, sx + 2 * W / 3, sy + H / 5, sx + W / 4, sy + H - 3, 25, 22, 18, 255);
-                fill(r, sx + 2, sy + H - 4, 6, 4, 90, 75, 55, 255);
-                fill(r, sx + W - 10, sy + H - 5, 8, 5, 90, 75, 55, 255);
-                fill(r, sx + W / 2 - 2, sy + H - 3, 6, 3, 90, 75, 55, 255);
+                panel_fill(pf, sx + 2, sy + H - 4, 6, 4, 90, 75, 55, 255);
+                panel_fill(pf, sx + W - 10, sy + H - 5, 8, 5, 90, 75, 55, 255);
+                panel_fill(pf, sx + W / 2 - 2, sy + H - 3, 6, 3, 90, 75, 55, 255);
             }
             if (d > 0.65f) {
-                fill(r, sx + W / 2 - 1, sy + H / 2 - 1, 3, 3, 220, 110, 40, 220);
-                fill(r, sx + W / 3 + 1, sy + 2 * H / 3, 2, 2, 255, 160, 60, 200);
-                fill(r, sx + 4, sy + 3, 3, 2, 40, 32, 24, 255);
-                fill(r, sx + W - 8, sy + 4, 4, 3, 40, 32, 24, 255);
+                panel_fill(pf, sx + W / 2 - 1, sy + H / 2 - 1, 3, 3, 220, 110, 40, 220);
+                panel_fill(pf, sx + W / 3 + 1, sy + 2 * H / 3, 2, 2, 255, 160, 60, 200);
+                panel_fill(pf, sx + 4, sy + 3, 3, 2, 40, 32, 24, 255);
+                panel_fill(pf, sx + W - 8, sy + 4, 4, 3, 40, 32, 24, 255);
             }
         }
         if (b.max_hp > 0.0f && (hurt || b.selected)) {
             const float f = clamp01(b.hp / b.max_hp);
-            fill(r, sx - 1, sy - 7, W + 2, 5, 20, 18, 14, 255);
-            fill(r, sx, sy - 6, W, 3, 55, 48, 36, 255);
-            health_fill(r, sx, sy - 6, W, 3, f);
+            panel_fill(pf, sx - 1, sy - 7, W + 2, 5, 20, 18, 14, 255);
+            panel_fill(pf, sx, sy - 6, W, 3, 55, 48, 36, 255);
+            health_fill(pf, sx, sy - 6, W, 3, f);
         }
         if (b.selected) outline(r, sx, sy, W, H, 255, 255, 255, 200);
         if (b.producing) {
@@ -1263,8 +1266,8 @@ void render_buildings(Game* g) {
             const float need = bld_prod_time(g, &b);
             // A zero build time or a timer past it fills the bar, never beyond.
             const float p = need > 0.0f ? clamp01(b.prod_timer / need) : 1.0f;
-            fill(r, sx, sy + H + 2, W, 4, 60, 60, 60, 255);
-            fill(r, sx, sy + H + 2, (int)(p * (float)W), 4, 255, 220, 120, 255);
+            panel_fill(pf, sx, sy + H + 2, W, 4, 60, 60, 60, 255);
+            panel_fill(pf, sx, sy + H + 2, (int)(p * (float)W), 4, 255, 220, 120, 255);
         }
     }
 }
@@ -1596,6 +1599,7 @@ bool render_unit_sprite(Sprites* s, SDL_Renderer* r, int type, int faction, cons
 
 void render_units(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     const int n = brax_clampi(g->unit_count, 0, MAX_UNITS);
     static SDL_Point ring_pts[61 * 61];
     SpanTarget shadow_target;
@@ -1661,17 +1665,18 @@ void render_units(Game* g) {
         }
         if (u.max_hp > 0.0f) {
             const int bw = S - 6, bx = sx - bw / 2, by = sy - S / 2 - 8;
-            fill(r, bx - 1, by - 1, bw + 2, 6, 20, 18, 14, 255);
-            fill(r, bx, by, bw, 4, 55, 48, 36, 255);
-            health_fill(r, bx, by, bw, 4, clamp01(u.hp / u.max_hp));
+            panel_fill(pf, bx - 1, by - 1, bw + 2, 6, 20, 18, 14, 255);
+            panel_fill(pf, bx, by, bw, 4, 55, 48, 36, 255);
+            health_fill(pf, bx, by, bw, 4, clamp01(u.hp / u.max_hp));
             if (u.type == UT_HARVESTER && u.cargo > 0.0f)
-                fill(r, bx, by - 4, trunc_px(u.cargo * (float)bw / 1000.0f), 2, 230, 190, 70, 255);
+                panel_fill(pf, bx, by - 4, trunc_px(u.cargo * (float)bw / 1000.0f), 2, 230, 190, 70, 255);
         }
     }
 }
 
 void render_bullets(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     const int n = brax_clampi(g->bullet_count, 0, MAX_BULLETS);
     for (int i = 0; i < n; i++) {
         const Bullet& b = g->bullets[i];
@@ -1686,9 +1691,9 @@ void render_bullets(Game* g) {
                 const int py = scr_y(g, b.oy + (b.ty - b.oy) * t - 4.0f * b.arc * t * (1.0f - t));
                 if (b.kind == BULLET_ROCKET) {
                     const int s = j <= 3 ? 3 : 2;
-                    fill(r, px - 1, py - 1, s, s, 255, (Uint8)(120 - 3 * j), 30, 230);
+                    panel_fill(pf, px - 1, py - 1, s, s, 255, (Uint8)(120 - 3 * j), 30, 230);
                 } else {
-                    fill(r, px, py, 2, 2, 255, (Uint8)(200 - 7 * j), 50, 220);
+                    panel_fill(pf, px, py, 2, 2, 255, (Uint8)(200 - 7 * j), 50, 220);
                 }
             }
         } else {
@@ -1702,24 +1707,24 @@ void render_bullets(Game* g) {
                     const int px = sx - trunc_px(ux * (float)j * 0.75f), py = sy - trunc_px(uy * (float)j * 0.75f);
                     if (tracer) {
                         const int s = j < 3 ? 3 : 2;
-                        fill(r, px - 1, py - 1, s, s, (Uint8)(255 - 9 * j), 80, 255, 220);
+                        panel_fill(pf, px - 1, py - 1, s, s, (Uint8)(255 - 9 * j), 80, 255, 220);
                         SDL_SetRenderDrawColor(r, 220, 180, 255, 255);
                         SDL_RenderDrawPoint(r, px, py);
                     } else {
-                        fill(r, px, py, 2, 2, 255, (Uint8)(200 - 8 * j), 50, 220);
+                        panel_fill(pf, px, py, 2, 2, 255, (Uint8)(200 - 8 * j), 50, 220);
                     }
                 }
             }
         }
         const int h = lobbed_kind ? 8 : 5;
-        fill(r, sx - h - 1, sy - h - 1, 2 * h + 2, 2 * h + 2, 255, 160, 40, 255);
-        fill(r, sx - h, sy - h, 2 * h, 2 * h, 255, 240, 140, 255);
+        panel_fill(pf, sx - h - 1, sy - h - 1, 2 * h + 2, 2 * h + 2, 255, 160, 40, 255);
+        panel_fill(pf, sx - h, sy - h, 2 * h, 2 * h, 255, 240, 140, 255);
         if (b.kind == BULLET_ROCKET) {
-            fill(r, sx - 5, sy - 1, 6, 6, 255, 70, 30, 240);
-            fill(r, sx, sy - 4, 4, 4, 255, 200, 80, 240);
+            panel_fill(pf, sx - 5, sy - 1, 6, 6, 255, 70, 30, 240);
+            panel_fill(pf, sx, sy - 4, 4, 4, 255, 200, 80, 240);
         } else if (b.kind == BULLET_TRACER) {
-            fill(r, sx - 6, sy - 6, 12, 12, 120, 200, 255, 255);
-            fill(r, sx - 4, sy - 4, 8, 8, 240, 220, 255, 255);
+            panel_fill(pf, sx - 6, sy - 6, 12, 12, 120, 200, 255, 255);
+            panel_fill(pf, sx - 4, sy - 4, 8, 8, 240, 220, 255, 255);
         }
         const SDL_Rect head = {sx - 5, sy - 5, 10, 10};
         SDL_RenderCopy(r, g->spr.bullet[(b.kind >= 0 && b.kind <= 3) ? b.kind : 0], nullptr, &head);
@@ -1760,11 +1765,12 @@ void render_particles(Game* g) {
 
 void render_selection(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     if (g->dragging) {
         const int x = std::min(g->drag_x0, g->drag_x1), y = std::min(g->drag_y0, g->drag_y1);
         const int w = std::abs(g->drag_x1 - g->drag_x0), h = std::abs(g->drag_y1 - g->drag_y0);
         outline(r, x, y, w, h, 120, 255, 120, 120);
-        fill(r, x, y, w, h, 120, 255, 120, 30);
+        panel_fill(pf, x, y, w, h, 120, 255, 120, 30);
     }
     if (g->placing) {
         int mx = 0, my = 0;
@@ -1777,15 +1783,12 @@ void render_selection(Game* g) {
         const BldDef* d = bld_def(g->place_type);
         const int x = scr_x(g, (float)(32 * tx)), y = scr_y(g, (float)(32 * ty));
         const Uint8 cr = ok ? 120 : 220, cg = ok ? 220 : 80, cb = ok ? 80 : 80;
-        fill(r, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 140);
+        panel_fill(pf, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 140);
         outline(r, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 255);
     }
 }
 
 // ---- status bars, banners, minimap ----
-static void fill_c(SDL_Renderer* r, int x, int y, int w, int h, SDL_Color c) {
-    fill(r, x, y, w, h, c.r, c.g, c.b, c.a);
-}
 
 // Filled width of the scrap gauge, 281 pixels at full.
 static int scrap_gauge_width(int scrap) {
@@ -1911,7 +1914,8 @@ static int mini(float w) { return trunc_px(w * (1.0f / 4096.0f) * 200.0f); }
 
 void render_minimap(Game* g) {
     SDL_Renderer* r = g->ren;
-    fill(r, 1068, 34, 204, 204, 0, 0, 0, 220);
+    const PanelFill pf = panel_fill_start(g);
+    panel_fill(pf, 1068, 34, 204, 204, 0, 0, 0, 220);
     // The terrain's points are all apart (1.5625 pixels a tile), so drawing
     // them a colour at a time blends each pixel as drawing them one by one.
     struct Points {
@@ -1954,7 +1958,7 @@ void render_minimap(Game* g) {
         // Wide arithmetic: a damaged tile position must not overflow.
         const int x = (int)std::clamp<long long>((long long)b.tx * 200 / 128, -100000, 100000);
         const int y = (int)std::clamp<long long>((long long)b.ty * 200 / 128, -100000, 100000);
-        fill_c(r, 1070 + x, 36 + y, 2, 2, opaque(faction_color(b.faction)));
+        panel_fill_c(pf, 1070 + x, 36 + y, 2, 2, opaque(faction_color(b.faction)));
     }
     // The window's view at the minimap's scale.
     outline(r, 1070 + mini(g->cam.x), 36 + mini(g->cam.y), 1280 * 200 / 4096, 720 * 200 / 4096, 255, 255, 255, 200);
