@@ -760,7 +760,8 @@ void span_blend(uint32_t* px, int n, const SpanColour& c) { span_row(px, n, c); 
 
 // The window surface the renderer draws, when it is a software renderer drawing
 // it straight (no target texture, viewport, clip or scale) and the window is
-// shown: SDL draws nothing into a hidden one, so neither may we.
+// shown: whether SDL draws into a hidden one depends on its build (this one
+// does), so that is left to SDL.
 static SDL_Surface* ground_surface(Game* g) {
     SDL_Renderer* r = g->ren;
     if (!r || !g->win || !is_software(r) || SDL_GetRenderTarget(r) || SDL_RenderGetWindow(r) != g->win) return nullptr;
