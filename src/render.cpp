@@ -758,6 +758,50 @@ static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
 }
 void span_blend(uint32_t* px, int n, const SpanColour& c) { span_row(px, n, c); }
 
+// The pixels of SDL_RenderDrawLine, which are Bresenham's from the first end
+// to the last, both drawn (none for a line of one point); a horizontal or
+// vertical line is its rectangle,
+// cut by the surface's edges. Any other line is known only when it lies
+// wholly on the surface, and coordinates only where float keeps them exact.
+bool span_line(uint8_t* px, int pitch, int w, int h, int x0, int y0, int x1, int y1, const SpanColour& c) {
+    const int M = 1 << 23;
+    if (std::abs(x0) >= M || std::abs(y0) >= M || std::abs(x1) >= M || std::abs(y1) >= M || w < 1 || h < 1)
+        return false;
+    const auto at = [&](int x, int y) { return (uint32_t*)(px + (size_t)y * (size_t)pitch) + x; };
+    if (x0 == x1 && y0 == y1) return true;  // SDL draws no pixel
+    if (y0 == y1) {
+        const int a = std::max(std::min(x0, x1), 0), b = std::min(std::max(x0, x1), w - 1);
+        if (y0 >= 0 && y0 < h && a <= b) span_row(at(a, y0), b - a + 1, c);
+        return true;
+    }
+    if (x0 == x1) {
+        const int a = std::max(std::min(y0, y1), 0), b = std::min(std::max(y0, y1), h - 1);
+        if (x0 >= 0 && x0 < w)
+            for (int y = a; y <= b; y++) *at(x0, y) = span_pixel(*at(x0, y), c);
+        return true;
+    }
+    if (x0 < 0 || x0 >= w || x1 < 0 || x1 >= w || y0 < 0 || y0 >= h || y1 < 0 || y1 >= h) return false;
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int sx = x1 < x0 ? -1 : 1, sy = y1 < y0 ? -1 : 1;
+    int n, d, dinc1, dinc2, xinc1, yinc1;
+    if (dx >= dy) {
+        n = dx + 1, d = 2 * dy - dx, dinc1 = 2 * dy, dinc2 = 2 * (dy - dx), xinc1 = sx, yinc1 = 0;
+    } else {
+        n = dy + 1, d = 2 * dx - dy, dinc1 = 2 * dx, dinc2 = 2 * (dx - dy), xinc1 = 0, yinc1 = sy;
+    }
+    int x = x0, y = y0;
+    for (int i = 0; i < n; i++) {
+        uint32_t* p = at(x, y);
+        *p = span_pixel(*p, c);
+        if (d < 0) {
+            d += dinc1, x += xinc1, y += yinc1;
+        } else {
+            d += dinc2, x += sx, y += sy;
+        }
+    }
+    return true;
+}
+
 // The window surface the renderer draws, when it is a software renderer drawing
 // it straight (no target texture, viewport, clip or scale) and the window is
 // shown: whether SDL draws into a hidden one depends on its build (this one
@@ -960,6 +1004,15 @@ static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8
 static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
     panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
 }
+// draw_line(), written by span_line where it knows SDL's pixels.
+static void panel_line(const PanelFill& p, int x0, int y0, int x1, int y1, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
+    if (p.s && SDL_RenderFlush(p.r) == 0 &&
+        span_line((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, x0, y0, x1, y1,
+                  span_colour(p.f, SDL_Color{cr, cg, cb, ca})))
+        return;
+    SDL_RenderDrawLine(p.r, x0, y0, x1, y1);
+}
 
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
@@ -1058,12 +1111,12 @@ void render_world(Game* g) {
     const int gy0 = scr_y(g, (float)(32 * ty0)), gy1 = scr_y(g, (float)(32 * ty1));
     for (int tx = tx0; tx <= tx1; tx++) {
         const int x = scr_x(g, (float)(32 * tx));
-        SDL_RenderDrawLine(r, x, gy0, x, gy1);
+        panel_line(pf, x, gy0, x, gy1, 0, 0, 0, 22);
     }
     const int gx0 = scr_x(g, (float)(32 * tx0)), gx1 = scr_x(g, (float)(32 * tx1));
     for (int ty = ty0; ty <= ty1; ty++) {
         const int y = scr_y(g, (float)(32 * ty));
-        SDL_RenderDrawLine(r, gx0, y, gx1, y);
+        panel_line(pf, gx0, y, gx1, y, 0, 0, 0, 22);
     }
 }
 
@@ -1215,15 +1268,15 @@ void render_buildings(Game* g) {
             if (tex) SDL_SetTextureAlphaMod(tex, 160);
             SDL_RenderCopy(r, tex, nullptr, &R);
             if (tex) SDL_SetTextureAlphaMod(tex, 255);
-            draw_line(r, sx, sy, sx, sy + H, 175, 145, 85, 255);
-            draw_line(r, sx + W - 1, sy, sx + W - 1, sy + H, 175, 145, 85, 255);
-            draw_line(r, sx, sy + H - 1, sx + W, sy + H - 1, 175, 145, 85, 255);
+            panel_line(pf, sx, sy, sx, sy + H, 175, 145, 85, 255);
+            panel_line(pf, sx + W - 1, sy, sx + W - 1, sy + H, 175, 145, 85, 255);
+            panel_line(pf, sx, sy + H - 1, sx + W, sy + H - 1, 175, 145, 85, 255);
             const int p = trunc_px(b.build * (float)H);
-            draw_line(r, sx, sy, sx + W, sy, 210, 175, 100, 255);
-            draw_line(r, sx, sy + p, sx + W, sy + p, 210, 175, 100, 255);
-            draw_line(r, sx + 2, sy + 2, sx + W - 2, sy + H - 2, 155, 125, 65, 230);
-            draw_line(r, sx + W - 2, sy + 2, sx + 2, sy + H - 2, 155, 125, 65, 230);
-            if (b.w >= 2) draw_line(r, sx + W / 2, sy, sx + W / 2, sy + H, 155, 125, 65, 230);
+            panel_line(pf, sx, sy, sx + W, sy, 210, 175, 100, 255);
+            panel_line(pf, sx, sy + p, sx + W, sy + p, 210, 175, 100, 255);
+            panel_line(pf, sx + 2, sy + 2, sx + W - 2, sy + H - 2, 155, 125, 65, 230);
+            panel_line(pf, sx + W - 2, sy + 2, sx + 2, sy + H - 2, 155, 125, 65, 230);
+            if (b.w >= 2) panel_line(pf, sx + W / 2, sy, sx + W / 2, sy + H, 155, 125, 65, 230);
             panel_fill(pf, sx, sy - 8, W, 5, 200, 200, 200, 255);
             panel_fill(pf, sx, sy - 8, trunc_px(b.build * (float)W), 5, 120, 220, 120, 255);
         } else if (!paint_copy(rc, r, surf, tex, R, 0.0, false)) {
@@ -1238,12 +1291,12 @@ void render_buildings(Game* g) {
             panel_fill(pf, sx + W / 4, sy + H / 3, mw, mh, 42, 32, 22, sa);
             if (d > 0.25f) panel_fill(pf, sx + W / 2, sy + H / 2, mw, mh, 42, 32, 22, sa);
             if (d > 0.45f) panel_fill(pf, sx + W / 6, sy + 2 * H / 3, mw - 1, mh - 1, 42, 32, 22, sa);
-            draw_line(r, sx + 4, sy + H / 4, sx + W / 2, sy + 2 * H / 3, 25, 22, 18, 255);
-            draw_line(r, sx + W / 2, sy + 2 * H / 3, sx + W - 4, sy + H / 3, 25, 22, 18, 255);
-            draw_line(r, sx + W / 5, sy + 4, sx + 3 * W / 5, sy + H / 2, 25, 22, 18, 255);
+            panel_line(pf, sx + 4, sy + H / 4, sx + W / 2, sy + 2 * H / 3, 25, 22, 18, 255);
+            panel_line(pf, sx + W / 2, sy + 2 * H / 3, sx + W - 4, sy + H / 3, 25, 22, 18, 255);
+            panel_line(pf, sx + W / 5, sy + 4, sx + 3 * W / 5, sy + H / 2, 25, 22, 18, 255);
             if (d > 0.5f) {
-                draw_line(r, sx + W / 3, sy + 2, sx + W / 3 + 4, sy + H - 2, 25, 22, 18, 255);
-                draw_line(r, sx + 2 * W / 3, sy + H / 5, sx + W / 4, sy + H - 3, 25, 22, 18, 255);
+                panel_line(pf, sx + W / 3, sy + 2, sx + W / 3 + 4, sy + H - 2, 25, 22, 18, 255);
+                panel_line(pf, sx + 2 * W / 3, sy + H / 5, sx + W / 4, sy + H - 3, 25, 22, 18, 255);
                 panel_fill(pf, sx + 2, sy + H - 4, 6, 4, 90, 75, 55, 255);
                 panel_fill(pf, sx + W - 10, sy + H - 5, 8, 5, 90, 75, 55, 255);
                 panel_fill(pf, sx + W / 2 - 2, sy + H - 3, 6, 3, 90, 75, 55, 255);
@@ -1640,19 +1693,18 @@ void render_units(Game* g) {
                 const float lx = (float)ws->pos[w][0], ly = (float)ws->pos[w][1];
                 const int cx = sx + trunc_px(lx * k * cs - ly * k * sn);
                 const int cy = sy + trunc_px(lx * k * sn + ly * k * cs);
-                SDL_SetRenderDrawColor(r, 205, 200, 180, 240);
                 for (int j = 0; j < ws->spokes; j++) {
                     const float a = u.anim + (float)j * 6.2831853f / (float)ws->spokes;
                     const float ca = cosf(a), sa = sinf(a);
-                    SDL_RenderDrawLine(r, cx + trunc_px(ws->inner * rad * ca), cy + trunc_px(ws->inner * rad * sa),
-                                       cx + trunc_px(0.9f * rad * ca), cy + trunc_px(0.9f * rad * sa));
+                    panel_line(pf, cx + trunc_px(ws->inner * rad * ca), cy + trunc_px(ws->inner * rad * sa),
+                               cx + trunc_px(0.9f * rad * ca), cy + trunc_px(0.9f * rad * sa), 205, 200, 180, 240);
                 }
             }
         }
         const int L = S / 2 + 6;
         const int ex = sx + trunc_px(cosf(u.heading) * (float)L), ey = sy + trunc_px(sinf(u.heading) * (float)L);
-        draw_line(r, sx, sy, ex, ey, 250, 245, 210, 255);
-        draw_line(r, sx + 1, sy, ex + 1, ey, 255, 250, 220, 220);
+        panel_line(pf, sx, sy, ex, ey, 250, 245, 210, 255);
+        panel_line(pf, sx + 1, sy, ex + 1, ey, 255, 250, 220, 220);
         if (u.selected) {
             const int R = S / 2 + ring_extra(u.type);
             int np = 0;
@@ -1838,7 +1890,7 @@ void render_hud(Game* g) {
     panel_fill_c(pf, 6, 6, 16, 16, me);
     panel_fill(pf, 48, 8, 281, 12, 28, 26, 18, 255);
     panel_fill(pf, 48, 8, scrap_gauge_width(raw_scrap), 12, 230, 200, 70, 255);
-    for (int x = 83; x <= 293; x += 35) draw_line(r, x, 8, x, 19, 18, 16, 12, 255);
+    for (int x = 83; x <= 293; x += 35) panel_line(pf, x, 8, x, 19, 18, 16, 12, 255);
     panel_fill(pf, 345, 8, 179, 12, 24, 28, 24, 255);
     if (E < demand)
         panel_fill(pf, 345, 8, (int)(pfrac * 179.0f), 12, 220, 70, 60, 255);
