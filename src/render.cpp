@@ -299,10 +299,14 @@ struct RenderCache {
     const SDL_Texture* tiles_of[T_COUNT] = {};
     std::vector<uint8_t> tile[T_COUNT];
     // Unit sprites as the bytes SDL's copy leaves on the window surface: each
-    // byte either kept or set. Made for one surface, on the second request.
+    // byte either kept or set, the set ones in runs of each row (byte offsets
+    // [runs[2k], runs[2k + 1]) for k in [row_runs[y], row_runs[y + 1])). Made
+    // for one surface, on the second request.
     struct Painted {
         int dx, dy, w, h;
-        std::vector<uint8_t> keep, put;
+        std::vector<uint16_t> runs;
+        std::vector<uint32_t> row_runs;
+        std::vector<uint8_t> put;
         bool direct;  // left to SDL
     };
     std::unordered_map<TurnKey, Painted, TurnKeyHash> painted;
@@ -1530,7 +1534,7 @@ static const int CAPTURE_PX = 160, CAPTURE_AT = 32;
 
 static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, int w,
                                          int h, double angle, bool turned) {
-    RenderCache::Painted out{0, 0, 0, 0, {}, {}, true};
+    RenderCache::Painted out{0, 0, 0, 0, {}, {}, {}, true};
     const int bpp = s->format->BytesPerPixel, row = CAPTURE_PX * bpp;
     if (w < 1 || h < 1 || w > (turned ? 64 : 96) || h > (turned ? 64 : 96)) return out;
     if (!rc->capture)
@@ -1564,22 +1568,30 @@ static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_S
             if (touched) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
     }
-    if (x1 < 0) return RenderCache::Painted{0, 0, 0, 0, {}, {}, false};
+    if (x1 < 0) return RenderCache::Painted{0, 0, 0, 0, {}, {}, {}, false};
     if (x0 == 0 || y0 == 0 || x1 == CAPTURE_PX - 1 || y1 == CAPTURE_PX - 1) return out;  // may have been cut
     out.dx = x0 - CAPTURE_AT;
     out.dy = y0 - CAPTURE_AT;
     out.w = x1 - x0 + 1;
     out.h = y1 - y0 + 1;
-    const size_t n = (size_t)out.w * out.h * bpp;
-    out.keep.resize(n);
-    out.put.resize(n);
-    for (int y = 0; y < out.h; y++)
-        for (int b = 0; b < out.w * bpp; b++) {
-            const size_t i = (size_t)(y0 + y) * row + (size_t)x0 * bpp + b, o = (size_t)y * out.w * bpp + b;
-            const bool follows = got[0][i] == 0x00 && got[1][i] == 0xFF;
-            out.keep[o] = follows ? 0xFF : 0x00;
-            out.put[o] = follows ? 0x00 : got[0][i];
+    const int n = out.w * bpp;
+    out.put.resize((size_t)n * out.h);
+    out.row_runs.push_back(0);
+    for (int y = 0; y < out.h; y++) {
+        int start = -1;
+        for (int b = 0; b <= n; b++) {
+            const size_t i = (size_t)(y0 + y) * row + (size_t)x0 * bpp + b;
+            const bool set = b < n && !(got[0][i] == 0x00 && got[1][i] == 0xFF);
+            if (set) out.put[(size_t)y * n + b] = got[0][i];
+            if (set && start < 0) start = b;
+            if (!set && start >= 0) {
+                out.runs.push_back((uint16_t)start);
+                out.runs.push_back((uint16_t)b);
+                start = -1;
+            }
         }
+        out.row_runs.push_back((uint32_t)(out.runs.size() / 2));
+    }
     out.direct = false;
     return out;
 }
@@ -1622,22 +1634,15 @@ static bool paint_copy(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Tex
     const int bpp = s->format->BytesPerPixel;
     const int px = dst.x + im.dx, py = dst.y + im.dy;
     const int x0 = std::max(px, 0), x1 = std::min(px + im.w, s->w), y0 = std::max(py, 0), y1 = std::min(py + im.h, s->h);
+    // The row's bytes [b0, b1) of the image lie on the surface.
+    const int b0 = (x0 - px) * bpp, b1 = (x1 - px) * bpp, n = im.w * bpp;
     for (int y = y0; y < y1; y++) {
-        uint8_t* d = (uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch + (size_t)x0 * (size_t)bpp;
-        const size_t o = ((size_t)(y - py) * (size_t)im.w + (size_t)(x0 - px)) * (size_t)bpp;
-        const uint8_t* k = im.keep.data() + o;
-        const uint8_t* p = im.put.data() + o;
-        const int n = (x1 - x0) * bpp;
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t dv, kv, pv;
-            memcpy(&dv, d + i, 8);
-            memcpy(&kv, k + i, 8);
-            memcpy(&pv, p + i, 8);
-            dv = (dv & kv) | pv;
-            memcpy(d + i, &dv, 8);
+        uint8_t* d = (uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
+        const uint8_t* p = im.put.data() + (size_t)(y - py) * (size_t)n;
+        for (uint32_t k = im.row_runs[(size_t)(y - py)]; k < im.row_runs[(size_t)(y - py) + 1]; k++) {
+            const int a = std::max((int)im.runs[2 * k], b0), b = std::min((int)im.runs[2 * k + 1], b1);
+            if (a < b) memcpy(d + (ptrdiff_t)px * bpp + a, p + a, (size_t)(b - a));
         }
-        for (; i < n; i++) d[i] = (uint8_t)((d[i] & k[i]) | p[i]);
     }
     return true;
 }
