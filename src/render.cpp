@@ -1982,11 +1982,15 @@ void render_minimap(Game* g) {
     };
     static std::vector<Points> by_colour;
     for (Points& p : by_colour) p.pts.clear();
-    for (int ty = 0; ty < 128; ty++) {
-        for (int tx = 0; tx < 128; tx++) {
-            const int f = fog_at(g, tx, ty);
-            const Tile* t = map_tile(&g->map, tx, ty);
-            if (f <= FOG_UNSEEN || !t) continue;
+    // The map's arrays read straight: tiles off the map, or a map without fog or tiles, show nothing.
+    const GameMap& m = g->map;
+    const int mw = std::min(m.w, 128), mh = std::min(m.h, 128);
+    for (int ty = 0; ty < mh && m.fog && m.tiles; ty++) {
+        for (int tx = 0; tx < mw; tx++) {
+            const size_t at = (size_t)tx + (size_t)m.w * (size_t)ty;
+            const int f = m.fog[at];
+            const Tile* t = &m.tiles[at];
+            if (f <= FOG_UNSEEN) continue;
             SDL_Color c = minimap_terrain(t->terrain);
             if (f == FOG_SEEN) c = SDL_Color{(Uint8)(c.r >> 1), (Uint8)(c.g >> 1), (Uint8)(c.b >> 1), 255};
             size_t k = 0;
