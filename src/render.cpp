@@ -1008,6 +1008,29 @@ static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8
 static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
     panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
 }
+// Vertical lines of one colour from y0 to y1 at each of xs, as panel_line
+// draws them one after another, but row by row: one colour blended the same
+// number of times leaves each pixel the same in either order.
+static void panel_columns(const PanelFill& p, const int* xs, int n, int y0, int y1, Uint8 cr, Uint8 cg, Uint8 cb,
+                          Uint8 ca) {
+    const int M = 1 << 23;
+    bool ok = p.s && std::abs(y0) < M && std::abs(y1) < M;
+    for (int i = 0; i < n && ok; i++) ok = std::abs(xs[i]) < M;
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
+    if (!ok || SDL_RenderFlush(p.r) != 0) {
+        for (int i = 0; i < n; i++) SDL_RenderDrawLine(p.r, xs[i], y0, xs[i], y1);
+        return;
+    }
+    if (y0 == y1) return;  // lines of one point draw nothing
+    const SpanColour c = span_colour(p.f, SDL_Color{cr, cg, cb, ca});
+    const int a = std::max(std::min(y0, y1), 0), b = std::min(std::max(y0, y1), p.s->h - 1);
+    for (int y = a; y <= b; y++) {
+        uint32_t* row = (uint32_t*)((uint8_t*)p.s->pixels + (size_t)y * (size_t)p.s->pitch);
+        for (int i = 0; i < n; i++)
+            if (xs[i] >= 0 && xs[i] < p.s->w) row[xs[i]] = span_pixel(row[xs[i]], c);
+    }
+}
+
 // draw_line(), written by span_line where it knows SDL's pixels.
 static void panel_line(const PanelFill& p, int x0, int y0, int x1, int y1, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
     SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
@@ -1113,10 +1136,10 @@ void render_world(Game* g) {
     }
     SDL_SetRenderDrawColor(r, 0, 0, 0, 22);
     const int gy0 = scr_y(g, (float)(32 * ty0)), gy1 = scr_y(g, (float)(32 * ty1));
-    for (int tx = tx0; tx <= tx1; tx++) {
-        const int x = scr_x(g, (float)(32 * tx));
-        panel_line(pf, x, gy0, x, gy1, 0, 0, 0, 22);
-    }
+    static std::vector<int> xs;
+    xs.clear();
+    for (int tx = tx0; tx <= tx1; tx++) xs.push_back(scr_x(g, (float)(32 * tx)));
+    panel_columns(pf, xs.data(), (int)xs.size(), gy0, gy1, 0, 0, 0, 22);
     const int gx0 = scr_x(g, (float)(32 * tx0)), gx1 = scr_x(g, (float)(32 * tx1));
     for (int ty = ty0; ty <= ty1; ty++) {
         const int y = scr_y(g, (float)(32 * ty));
