@@ -762,6 +762,21 @@ static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
 }
 void span_blend(uint32_t* px, int n, const SpanColour& c) { span_row(px, n, c); }
 
+// SDL_RenderDrawPoints: each point on the surface blended, in order, like a
+// fill of its one pixel; points off it are cut.
+bool span_points(uint8_t* px, int pitch, int w, int h, const SDL_Point* pts, int n, const SpanColour& c) {
+    const int M = 1 << 23;
+    for (int i = 0; i < n; i++)
+        if (std::abs(pts[i].x) >= M || std::abs(pts[i].y) >= M) return false;
+    for (int i = 0; i < n; i++) {
+        const SDL_Point q = pts[i];
+        if (q.x < 0 || q.x >= w || q.y < 0 || q.y >= h) continue;
+        uint32_t* p = (uint32_t*)(px + (size_t)q.y * (size_t)pitch) + q.x;
+        *p = span_pixel(*p, c);
+    }
+    return true;
+}
+
 // The pixels of SDL_RenderDrawLine, which are Bresenham's from the first end
 // to the last, both drawn (none for a line of one point); a horizontal or
 // vertical line is its rectangle,
@@ -1008,6 +1023,15 @@ static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8
 static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
     panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
 }
+// SDL_RenderDrawPoints in the colour c, written by span_points where it can.
+static void panel_points(const PanelFill& p, const SDL_Point* pts, int n, SDL_Color c) {
+    set_color(p.r, c);
+    if (p.s && SDL_RenderFlush(p.r) == 0 &&
+        span_points((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, pts, n, span_colour(p.f, c)))
+        return;
+    SDL_RenderDrawPoints(p.r, pts, n);
+}
+
 // Vertical lines of one colour from y0 to y1 at each of xs, as panel_line
 // draws them one after another, but row by row: one colour blended the same
 // number of times leaves each pixel the same in either order.
@@ -1741,8 +1765,7 @@ void render_units(Game* g) {
                     const int d2 = dx * dx + dy * dy;
                     if (d2 >= (R - 2) * (R - 2) && d2 <= R * R) ring_pts[np++] = SDL_Point{sx + dx, sy + dy};
                 }
-            SDL_SetRenderDrawColor(r, 255, 245, 60, 220);
-            SDL_RenderDrawPoints(r, ring_pts, np);
+            panel_points(pf, ring_pts, np, SDL_Color{255, 245, 60, 220});
         }
         if (u.max_hp > 0.0f) {
             const int bw = S - 6, bx = sx - bw / 2, by = sy - S / 2 - 8;
@@ -1789,8 +1812,8 @@ void render_bullets(Game* g) {
                     if (tracer) {
                         const int s = j < 3 ? 3 : 2;
                         panel_fill(pf, px - 1, py - 1, s, s, (Uint8)(255 - 9 * j), 80, 255, 220);
-                        SDL_SetRenderDrawColor(r, 220, 180, 255, 255);
-                        SDL_RenderDrawPoint(r, px, py);
+                        const SDL_Point at = {px, py};
+                        panel_points(pf, &at, 1, SDL_Color{220, 180, 255, 255});
                     } else {
                         panel_fill(pf, px, py, 2, 2, 255, (Uint8)(200 - 8 * j), 50, 220);
                     }
@@ -2024,16 +2047,15 @@ void render_minimap(Game* g) {
     }
     for (const Points& p : by_colour) {
         if (p.pts.empty()) continue;
-        set_color(r, p.c);
-        SDL_RenderDrawPoints(r, p.pts.data(), (int)p.pts.size());
+        panel_points(pf, p.pts.data(), (int)p.pts.size(), p.c);
     }
     const int nu = brax_clampi(g->unit_count, 0, MAX_UNITS);
     for (int i = 0; i < nu; i++) {
         const Unit& u = g->units[i];
         if (u.dead) continue;
         if (u.faction != g->human && fog_at(g, world_tile(u.x), world_tile(u.y)) != FOG_VISIBLE) continue;
-        set_color(r, opaque(faction_color(u.faction)));
-        SDL_RenderDrawPoint(r, 1070 + mini(u.x), 36 + mini(u.y));
+        const SDL_Point at = {1070 + mini(u.x), 36 + mini(u.y)};
+        panel_points(pf, &at, 1, opaque(faction_color(u.faction)));
     }
     const int nb = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
     for (int i = 0; i < nb; i++) {

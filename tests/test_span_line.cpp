@@ -1,8 +1,10 @@
-// Blended lines written by span_line against SDL_RenderDrawLine in
-// SDL_BLENDMODE_BLEND: every direction and length the frame draws, lines
-// along and across the surface's edges and far beyond them, each format.
+// Blended lines and points written by span_line and span_points against
+// SDL_RenderDrawLine and SDL_RenderDrawPoints in SDL_BLENDMODE_BLEND: every
+// direction and length the frame draws, lines along and across the surface's
+// edges and far beyond them, points on and off it, each format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +106,33 @@ TEST(SpanLine, StraightLinesOverTheEdgesAreCutAsSdlCutsThem) {
         EXPECT_FALSE(p.line(l.x0, l.y0, l.x1, l.y1, COLOURS[0])) << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1;
         ASSERT_TRUE(p.same());
     }
+}
+
+// Points in every alpha and format, repeated points blended again, points
+// just off each edge and far out; coordinates float cannot hold are left to SDL.
+TEST(SpanPoints, EqualsSdlBlendedPoints) {
+    std::vector<SDL_Point> pts;
+    for (int y = -2; y < H + 2; y += 3)
+        for (int x = -2; x < W + 2; x += 2) pts.push_back(SDL_Point{x, y});
+    for (int k = 0; k < 40; k++) pts.push_back(SDL_Point{(k * 7) % W, (k * 5) % H});  // some twice
+    for (SDL_Point far : {SDL_Point{-(1 << 22), 3}, SDL_Point{5, 1 << 22}, SDL_Point{W, H}}) pts.push_back(far);
+    for (Uint32 format : FORMATS) {
+        Pair p(format);
+        ASSERT_TRUE(p.r) << SDL_GetPixelFormatName(format) << ": " << SDL_GetError();
+        for (int a = 0; a < 256; a += 3) {
+            const SDL_Color c = {(Uint8)(a * 7), (Uint8)(255 - a), (Uint8)(a / 2), (Uint8)a};
+            const size_t from = (size_t)(a * 11) % 300, n = std::min(pts.size() - from, (size_t)(200 + a));
+            SDL_SetRenderDrawColor(p.r, c.r, c.g, c.b, c.a);
+            SDL_RenderDrawPoints(p.r, &pts[from], (int)n);
+            SDL_RenderFlush(p.r);
+            EXPECT_TRUE(span_points((uint8_t*)p.ours->pixels, p.ours->pitch, W, H, &pts[from], (int)n, span_colour(p.f, c)));
+            ASSERT_TRUE(p.same()) << SDL_GetPixelFormatName(format) << " alpha " << a;
+        }
+    }
+    Pair p(SDL_PIXELFORMAT_RGB888);
+    const SDL_Point too_far[] = {{3, 3}, {1 << 23, 4}};
+    EXPECT_FALSE(span_points((uint8_t*)p.ours->pixels, p.ours->pitch, W, H, too_far, 2, span_colour(p.f, COLOURS[0])));
+    EXPECT_TRUE(p.same()) << "nothing drawn";
 }
 
 }  // namespace
