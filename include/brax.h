@@ -959,6 +959,9 @@ bool span_line(uint8_t* px, int pitch, int w, int h, int x0, int y0, int x1, int
 // Blends c onto the points SDL_RenderDrawPoints draws of pts[0 .. n), in order;
 // false, drawing nothing, for coordinates float cannot hold exactly.
 bool span_points(uint8_t* px, int pitch, int w, int h, const SDL_Point* pts, int n, const SpanColour& c);
+// Blends c onto the border SDL_RenderDrawRect draws of the rectangle (x, y,
+// rw, rh); false, drawing nothing, for one smaller than 2 x 2 or far out.
+bool span_outline(uint8_t* px, int pitch, int w, int h, int x, int y, int rw, int rh, const SpanColour& c);
 // Bottom-panel buttons, laid out afresh from the game record on every frame and every click.
 enum HudKind : int32_t { HUD_BUILD = 0, HUD_TRAIN = 1, HUD_RESEARCH = 2, HUD_COMMAND = 3, HUD_ABILITY = 4 };
 enum UnitCommand : int32_t { CMD_STOP = 0, CMD_ATTACK = 1, CMD_GATHER = 2, CMD_RETURN = 3, CMD_HOLD = 4 };

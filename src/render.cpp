@@ -527,50 +527,7 @@ static void outline(SDL_Renderer* r, int x, int y, int w, int h, Uint8 cr, Uint8
     const SDL_Rect rc = {x, y, w, h};
     SDL_RenderDrawRect(r, &rc);
 }
-static void draw_line(SDL_Renderer* r, int x0, int y0, int x1, int y1, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    SDL_SetRenderDrawColor(r, cr, cg, cb, ca);
-    SDL_RenderDrawLine(r, x0, y0, x1, y1);
-}
 
-static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca);
-
-void render_build_menu(Game* g) {
-    HudButton btn[HUD_MAX_BUTTONS];
-    int n = 0;
-    hud_layout(g, btn, &n);
-    SDL_Renderer* r = g->ren;
-    panel_fill_once(g, 0, 582, 1280, 138, 20, 20, 24, 230);
-    draw_line(r, 0, 582, 1280, 582, 90, 160, 70, 255);
-    draw_line(r, 0, 648, 1280, 648, 60, 90, 50, 255);
-    TTF_Font* f = g->spr.font_small;
-    for (int i = 0; i < n; i++) {
-        const HudButton& b = btn[i];
-        if (b.enabled) {
-            panel_fill_once(g, b.x, b.y, b.w, b.h, 50, 70, 55, 255);
-            outline(r, b.x, b.y, b.w, b.h, 120, 200, 120, 255);
-        } else {
-            panel_fill_once(g, b.x, b.y, b.w, b.h, 35, 40, 38, 255);
-            outline(r, b.x, b.y, b.w, b.h, 70, 90, 70, 255);
-        }
-        snprintf(g_btn_label[i], sizeof g_btn_label[i], "%s", b.label ? b.label : "");
-        const SDL_Color lc = b.enabled ? SDL_Color{230, 230, 230, 255} : SDL_Color{120, 120, 120, 255};
-        render_text(&g->spr, r, f, g_btn_label[i], b.x + 4, b.y + 4, lc);
-        char cost[32];
-        snprintf(cost, sizeof cost, "%d scrap", b.cost);
-        render_text(&g->spr, r, f, cost, b.x + 4, b.y + b.h - 18, SDL_Color{230, 190, 70, 255});
-        if (b.kind == HUD_RESEARCH) {
-            const int lvl = human_research_level(g, b.id);
-            char lv[32];
-            if (lvl >= 3)
-                snprintf(lv, sizeof lv, "MAX");
-            else if (b.id == human_research_topic(g))
-                snprintf(lv, sizeof lv, "L%d..%d%%", lvl, (int)(human_research_progress(g) * 100.0f));
-            else
-                snprintf(lv, sizeof lv, "L%d", lvl);
-            render_text(&g->spr, r, f, lv, b.x + 4, b.y + b.h - 34, SDL_Color{150, 210, 255, 255});
-        }
-    }
-}
 
 // ---- shared drawing helpers ----
 // Float to pixel by truncation; values far outside any screen are pinned so
@@ -773,6 +730,23 @@ bool span_points(uint8_t* px, int pitch, int w, int h, const SDL_Point* pts, int
         if (q.x < 0 || q.x >= w || q.y < 0 || q.y >= h) continue;
         uint32_t* p = (uint32_t*)(px + (size_t)q.y * (size_t)pitch) + q.x;
         *p = span_pixel(*p, c);
+    }
+    return true;
+}
+
+// SDL_RenderDrawRect of a rectangle at least 2 x 2: its border, each pixel
+// blended once, cut by the surface's edges. Smaller ones SDL draws otherwise.
+bool span_outline(uint8_t* px, int pitch, int w, int h, int x, int y, int rw, int rh, const SpanColour& c) {
+    const int M = 1 << 22;
+    if (rw < 2 || rh < 2 || std::abs(x) >= M || std::abs(y) >= M || rw >= M || rh >= M) return false;
+    const int x1 = x + rw - 1, y1 = y + rh - 1;
+    const int a = std::max(x, 0), b = std::min(x1, w - 1);
+    for (int row : {y, y1})
+        if (row >= 0 && row < h && a <= b) span_row((uint32_t*)(px + (size_t)row * (size_t)pitch) + a, b - a + 1, c);
+    for (int yy = std::max(y + 1, 0); yy <= std::min(y1 - 1, h - 1); yy++) {
+        uint32_t* p = (uint32_t*)(px + (size_t)yy * (size_t)pitch);
+        for (int col : {x, x1})
+            if (col >= 0 && col < w) p[col] = span_pixel(p[col], c);
     }
     return true;
 }
@@ -1017,9 +991,6 @@ static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr,
     const SpanRows rows{(uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, p.f};
     blend_rect(rows, x, y, w, h, 0, rows.h, span_colour(p.f, SDL_Color{cr, cg, cb, ca}));
 }
-static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
-}
 static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
     panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
 }
@@ -1030,6 +1001,17 @@ static void panel_points(const PanelFill& p, const SDL_Point* pts, int n, SDL_Co
         span_points((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, pts, n, span_colour(p.f, c)))
         return;
     SDL_RenderDrawPoints(p.r, pts, n);
+}
+
+// outline(), written by span_outline where it can.
+static void panel_outline(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
+    if (p.s && SDL_RenderFlush(p.r) == 0 &&
+        span_outline((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, x, y, w, h,
+                     span_colour(p.f, SDL_Color{cr, cg, cb, ca})))
+        return;
+    const SDL_Rect rc = {x, y, w, h};
+    SDL_RenderDrawRect(p.r, &rc);
 }
 
 // Vertical lines of one colour from y0 to y1 at each of xs, as panel_line
@@ -1055,7 +1037,7 @@ static void panel_columns(const PanelFill& p, const int* xs, int n, int y0, int 
     }
 }
 
-// draw_line(), written by span_line where it knows SDL's pixels.
+// SDL_RenderDrawLine in the colour given, written by span_line where it knows SDL's pixels.
 static void panel_line(const PanelFill& p, int x0, int y0, int x1, int y1, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
     SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
     if (p.s && SDL_RenderFlush(p.r) == 0 &&
@@ -1063,6 +1045,46 @@ static void panel_line(const PanelFill& p, int x0, int y0, int x1, int y1, Uint8
                   span_colour(p.f, SDL_Color{cr, cg, cb, ca})))
         return;
     SDL_RenderDrawLine(p.r, x0, y0, x1, y1);
+}
+
+// ---- bottom panel: build menu ----
+void render_build_menu(Game* g) {
+    HudButton btn[HUD_MAX_BUTTONS];
+    int n = 0;
+    hud_layout(g, btn, &n);
+    SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
+    panel_fill(pf, 0, 582, 1280, 138, 20, 20, 24, 230);
+    panel_line(pf, 0, 582, 1280, 582, 90, 160, 70, 255);
+    panel_line(pf, 0, 648, 1280, 648, 60, 90, 50, 255);
+    TTF_Font* f = g->spr.font_small;
+    for (int i = 0; i < n; i++) {
+        const HudButton& b = btn[i];
+        if (b.enabled) {
+            panel_fill(pf, b.x, b.y, b.w, b.h, 50, 70, 55, 255);
+            panel_outline(pf, b.x, b.y, b.w, b.h, 120, 200, 120, 255);
+        } else {
+            panel_fill(pf, b.x, b.y, b.w, b.h, 35, 40, 38, 255);
+            panel_outline(pf, b.x, b.y, b.w, b.h, 70, 90, 70, 255);
+        }
+        snprintf(g_btn_label[i], sizeof g_btn_label[i], "%s", b.label ? b.label : "");
+        const SDL_Color lc = b.enabled ? SDL_Color{230, 230, 230, 255} : SDL_Color{120, 120, 120, 255};
+        render_text(&g->spr, r, f, g_btn_label[i], b.x + 4, b.y + 4, lc);
+        char cost[32];
+        snprintf(cost, sizeof cost, "%d scrap", b.cost);
+        render_text(&g->spr, r, f, cost, b.x + 4, b.y + b.h - 18, SDL_Color{230, 190, 70, 255});
+        if (b.kind == HUD_RESEARCH) {
+            const int lvl = human_research_level(g, b.id);
+            char lv[32];
+            if (lvl >= 3)
+                snprintf(lv, sizeof lv, "MAX");
+            else if (b.id == human_research_topic(g))
+                snprintf(lv, sizeof lv, "L%d..%d%%", lvl, (int)(human_research_progress(g) * 100.0f));
+            else
+                snprintf(lv, sizeof lv, "L%d", lvl);
+            render_text(&g->spr, r, f, lv, b.x + 4, b.y + b.h - 34, SDL_Color{150, 210, 255, 255});
+        }
+    }
 }
 
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
@@ -1365,7 +1387,7 @@ void render_buildings(Game* g) {
             panel_fill(pf, sx, sy - 6, W, 3, 55, 48, 36, 255);
             health_fill(pf, sx, sy - 6, W, 3, f);
         }
-        if (b.selected) outline(r, sx, sy, W, H, 255, 255, 255, 200);
+        if (b.selected) panel_outline(pf, sx, sy, W, H, 255, 255, 255, 200);
         if (b.producing) {
             // Measured against the time production really takes, so the bar is full as the unit appears.
             const float need = bld_prod_time(g, &b);
@@ -1868,12 +1890,11 @@ void render_particles(Game* g) {
 }
 
 void render_selection(Game* g) {
-    SDL_Renderer* r = g->ren;
     const PanelFill pf = panel_fill_start(g);
     if (g->dragging) {
         const int x = std::min(g->drag_x0, g->drag_x1), y = std::min(g->drag_y0, g->drag_y1);
         const int w = std::abs(g->drag_x1 - g->drag_x0), h = std::abs(g->drag_y1 - g->drag_y0);
-        outline(r, x, y, w, h, 120, 255, 120, 120);
+        panel_outline(pf, x, y, w, h, 120, 255, 120, 120);
         panel_fill(pf, x, y, w, h, 120, 255, 120, 30);
     }
     if (g->placing) {
@@ -1888,7 +1909,7 @@ void render_selection(Game* g) {
         const int x = scr_x(g, (float)(32 * tx)), y = scr_y(g, (float)(32 * ty));
         const Uint8 cr = ok ? 120 : 220, cg = ok ? 220 : 80, cb = ok ? 80 : 80;
         panel_fill(pf, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 140);
-        outline(r, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 255);
+        panel_outline(pf, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 255);
     }
 }
 
@@ -1980,7 +2001,7 @@ void render_hud(Game* g) {
     panel_fill(pf, 1168, 696, 8, 10, 200, 180, 60, 255);
     panel_fill(pf, 1196, 696, 8, 8, 255, 80, 40, 255);
     panel_fill(pf, 1222, 698, 12, 6, 80, 180, 255, 255);
-    outline(r, 1250, 694, 12, 12, 180, 255, 120, 255);
+    panel_outline(pf, 1250, 694, 12, 12, 180, 255, 120, 255);
 
     render_text(&g->spr, r, small, "LMB select/drag  RMB move/attack  A select-all  [B] build  Space pause  F5 save", 10,
                 666, SDL_Color{150, 150, 150, 255});
@@ -2017,7 +2038,6 @@ static SDL_Color minimap_terrain(int t) {
 static int mini(float w) { return trunc_px(w * (1.0f / 4096.0f) * 200.0f); }
 
 void render_minimap(Game* g) {
-    SDL_Renderer* r = g->ren;
     const PanelFill pf = panel_fill_start(g);
     panel_fill(pf, 1068, 34, 204, 204, 0, 0, 0, 220);
     // The terrain's points are all apart (1.5625 pixels a tile), so drawing
@@ -2068,7 +2088,7 @@ void render_minimap(Game* g) {
         panel_fill_c(pf, 1070 + x, 36 + y, 2, 2, opaque(faction_color(b.faction)));
     }
     // The window's view at the minimap's scale.
-    outline(r, 1070 + mini(g->cam.x), 36 + mini(g->cam.y), 1280 * 200 / 4096, 720 * 200 / 4096, 255, 255, 255, 200);
+    panel_outline(pf, 1070 + mini(g->cam.x), 36 + mini(g->cam.y), 1280 * 200 / 4096, 720 * 200 / 4096, 255, 255, 255, 200);
 }
 
 // ---- mission menu ----

@@ -135,4 +135,31 @@ TEST(SpanPoints, EqualsSdlBlendedPoints) {
     EXPECT_TRUE(p.same()) << "nothing drawn";
 }
 
+// Rectangle outlines of every small size at and across each edge and corner,
+// and far larger than the surface; those under 2 x 2 are left to SDL.
+TEST(SpanOutline, EqualsSdlBlendedRectangleOutlines) {
+    const int AT[] = {-40, -5, -1, 0, 1, 30, W - 3, W - 1, W};
+    for (Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGRA8888}) {
+        Pair p(format);
+        ASSERT_TRUE(p.r) << SDL_GetError();
+        int k = 0;
+        for (int x : AT)
+            for (int y : AT)
+                for (int rw : {-2, 0, 1, 2, 3, 7, 50, 300})
+                    for (int rh : {-1, 0, 1, 2, 3, 6, 90, 1000}) {
+                        const SDL_Color c = COLOURS[(size_t)k++ % 8];
+                        SDL_SetRenderDrawColor(p.r, c.r, c.g, c.b, c.a);
+                        const SDL_Rect rc = {x, y, rw, rh};
+                        SDL_RenderDrawRect(p.r, &rc);
+                        SDL_RenderFlush(p.r);
+                        const bool ours = span_outline((uint8_t*)p.ours->pixels, p.ours->pitch, W, H, x, y, rw, rh,
+                                                       span_colour(p.f, c));
+                        EXPECT_EQ(ours, rw >= 2 && rh >= 2) << rw << " x " << rh;
+                        if (!ours) memcpy(p.ours->pixels, p.sdl->pixels, (size_t)p.sdl->pitch * H);
+                        ASSERT_TRUE(p.same()) << SDL_GetPixelFormatName(format) << " rectangle " << x << "," << y
+                                              << " " << rw << " x " << rh;
+                    }
+    }
+}
+
 }  // namespace
