@@ -753,9 +753,9 @@ bool span_outline(uint8_t* px, int pitch, int w, int h, int x, int y, int rw, in
 
 // The pixels of SDL_RenderDrawLine, which are Bresenham's from the first end
 // to the last, both drawn (none for a line of one point); a horizontal or
-// vertical line is its rectangle,
-// cut by the surface's edges. Any other line is known only when it lies
-// wholly on the surface, and coordinates only where float keeps them exact.
+// vertical line is its rectangle, cut by the surface's edges. Any other line
+// is known only when it lies wholly on the surface, and coordinates only
+// where float keeps them exact.
 bool span_line(uint8_t* px, int pitch, int w, int h, int x0, int y0, int x1, int y1, const SpanColour& c) {
     const int M = 1 << 23;
     if (std::abs(x0) >= M || std::abs(y0) >= M || std::abs(x1) >= M || std::abs(y1) >= M || w < 1 || h < 1)

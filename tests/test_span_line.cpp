@@ -1,5 +1,6 @@
-// Blended lines and points written by span_line and span_points against
-// SDL_RenderDrawLine and SDL_RenderDrawPoints in SDL_BLENDMODE_BLEND: every
+// Blended lines, points and rectangle outlines written by span_line,
+// span_points and span_outline against SDL_RenderDrawLine,
+// SDL_RenderDrawPoints and SDL_RenderDrawRect in SDL_BLENDMODE_BLEND: every
 // direction and length the frame draws, lines along and across the surface's
 // edges and far beyond them, points on and off it, each format.
 #include <gtest/gtest.h>
