@@ -1,6 +1,10 @@
 // Milliseconds of each layer of a match frame, drawn as render_frame draws it,
 // on the frame tests' software renderer: where the serial frame time goes.
 // Run by hand: build-bench/rustmire_bench --benchmark_filter=FramePart
+// BM_SteadyFrame: whole frames after a few warm-up frames have filled every
+// cache, each drawn by steady_frame, which a profiler can single out:
+//   valgrind --tool=callgrind --toggle-collect='*steady_frame*'
+//       build-bench/rustmire_bench --benchmark_filter=SteadyFrame/1
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -58,5 +62,37 @@ BENCHMARK(BM_FramePart)
     ->ArgsProduct({{SCENE_BASE, SCENE_BATTLE}, benchmark::CreateDenseRange(0, LAYER_COUNT - 1, 1)})
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
+
+// Not inlined, so that a profiler can count this alone.
+__attribute__((noinline)) void steady_frame(Game* g) {
+    srand(1);
+    render_frame(g);
+}
+
+void BM_SteadyFrame(benchmark::State& state) {
+    const int scene = (int)state.range(0);
+    std::unique_ptr<Game> g(new Game);
+    {
+        std::FILE* saved = stdout;
+        stdout = std::fopen("/dev/null", "w");
+        render_scene_setup(g.get(), scene);
+        std::fclose(stdout);
+        stdout = saved;
+    }
+    SceneCanvas c;
+    if (!c.open(g.get())) {
+        state.SkipWithError("no software renderer");
+        c.close(g.get());
+        return;
+    }
+    for (int k = 0; k < 3; k++) {
+        srand(1);
+        render_frame(g.get());
+    }
+    for (auto _ : state) steady_frame(g.get());
+    state.SetLabel(render_scene_name(scene));
+    c.close(g.get());
+}
+BENCHMARK(BM_SteadyFrame)->DenseRange(0, SCENE_COUNT - 1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -954,6 +954,17 @@ bool span_format(const SDL_PixelFormat* f, SpanFormat* out);
 SpanColour span_colour(const SpanFormat& f, SDL_Color c);
 // Blends c onto px[0 .. n).
 void span_blend(uint32_t* px, int n, const SpanColour& c);
+// Blends c onto the pixels SDL_RenderDrawLine draws from (x0, y0) to (x1, y1)
+// on a w x h surface at px, `pitch` bytes a row; false, drawing nothing, for
+// a line left to SDL (a slanted one that leaves the surface, or coordinates
+// float cannot hold exactly).
+bool span_line(uint8_t* px, int pitch, int w, int h, int x0, int y0, int x1, int y1, const SpanColour& c);
+// Blends c onto the points SDL_RenderDrawPoints draws of pts[0 .. n), in order;
+// false, drawing nothing, for coordinates float cannot hold exactly.
+bool span_points(uint8_t* px, int pitch, int w, int h, const SDL_Point* pts, int n, const SpanColour& c);
+// Blends c onto the border SDL_RenderDrawRect draws of the rectangle (x, y,
+// rw, rh); false, drawing nothing, for one smaller than 2 x 2 or far out.
+bool span_outline(uint8_t* px, int pitch, int w, int h, int x, int y, int rw, int rh, const SpanColour& c);
 // Bottom-panel buttons, laid out afresh from the game record on every frame and every click.
 enum HudKind : int32_t { HUD_BUILD = 0, HUD_TRAIN = 1, HUD_RESEARCH = 2, HUD_COMMAND = 3, HUD_ABILITY = 4 };
 enum UnitCommand : int32_t { CMD_STOP = 0, CMD_ATTACK = 1, CMD_GATHER = 2, CMD_RETURN = 3, CMD_HOLD = 4 };

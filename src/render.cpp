@@ -247,8 +247,8 @@ int render_init(Game* g) {
 // What an earlier frame made that a later one uses again, each giving exactly
 // the bytes the renderer would have made afresh: rendered text, turned unit
 // sprites, the ground, and (on a software renderer drawing the window surface
-// straight) sprites, tiles and panel fills as the bytes SDL leaves. They belong
-// to one renderer and one sprite set.
+// straight) sprites and tiles as the bytes SDL leaves. They belong to one
+// renderer and one sprite set.
 struct TurnKey {
     const SDL_Texture* tex;
     int w, h;
@@ -299,26 +299,20 @@ struct RenderCache {
     const SDL_Texture* tiles_of[T_COUNT] = {};
     std::vector<uint8_t> tile[T_COUNT];
     // Unit sprites as the bytes SDL's copy leaves on the window surface: each
-    // byte either kept or set. Made for one surface, on the second request.
+    // byte either kept or set, the set ones in runs of each row (byte offsets
+    // [runs[2k], runs[2k + 1]) for k in [row_runs[y], row_runs[y + 1])). Made
+    // for one surface, on the second request.
     struct Painted {
         int dx, dy, w, h;
-        std::vector<uint8_t> keep, put;
+        std::vector<uint16_t> runs;
+        std::vector<uint32_t> row_runs;
+        std::vector<uint8_t> put;
         bool direct;  // left to SDL
     };
     std::unordered_map<TurnKey, Painted, TurnKeyHash> painted;
     const SDL_Surface* painted_for = nullptr;
     Uint32 painted_format = 0;
     SDL_Texture* capture = nullptr;
-    // Blended fills of one colour: what SDL's fill makes of each byte value at
-    // each byte of a 4-byte pixel, for one surface format.
-    struct FillTable {
-        bool ok;
-        uint8_t out[4][256];
-    };
-    std::unordered_map<uint32_t, FillTable> fills;
-    const SDL_Surface* fills_for = nullptr;
-    Uint32 fills_format = 0;
-    SDL_Texture* fill_target = nullptr;
 
     void drop_turned() {
         for (auto& kv : turned)
@@ -331,7 +325,6 @@ struct RenderCache {
         for (auto& kv : text) SDL_DestroyTexture(kv.second.tex);
         if (coords) SDL_DestroyTexture(coords);
         if (capture) SDL_DestroyTexture(capture);
-        if (fill_target) SDL_DestroyTexture(fill_target);
         if (scratch_ren) SDL_DestroyRenderer(scratch_ren);
         if (scratch) SDL_FreeSurface(scratch);
     }
@@ -534,50 +527,7 @@ static void outline(SDL_Renderer* r, int x, int y, int w, int h, Uint8 cr, Uint8
     const SDL_Rect rc = {x, y, w, h};
     SDL_RenderDrawRect(r, &rc);
 }
-static void draw_line(SDL_Renderer* r, int x0, int y0, int x1, int y1, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    SDL_SetRenderDrawColor(r, cr, cg, cb, ca);
-    SDL_RenderDrawLine(r, x0, y0, x1, y1);
-}
 
-static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca);
-
-void render_build_menu(Game* g) {
-    HudButton btn[HUD_MAX_BUTTONS];
-    int n = 0;
-    hud_layout(g, btn, &n);
-    SDL_Renderer* r = g->ren;
-    panel_fill_once(g, 0, 582, 1280, 138, 20, 20, 24, 230);
-    draw_line(r, 0, 582, 1280, 582, 90, 160, 70, 255);
-    draw_line(r, 0, 648, 1280, 648, 60, 90, 50, 255);
-    TTF_Font* f = g->spr.font_small;
-    for (int i = 0; i < n; i++) {
-        const HudButton& b = btn[i];
-        if (b.enabled) {
-            panel_fill_once(g, b.x, b.y, b.w, b.h, 50, 70, 55, 255);
-            outline(r, b.x, b.y, b.w, b.h, 120, 200, 120, 255);
-        } else {
-            panel_fill_once(g, b.x, b.y, b.w, b.h, 35, 40, 38, 255);
-            outline(r, b.x, b.y, b.w, b.h, 70, 90, 70, 255);
-        }
-        snprintf(g_btn_label[i], sizeof g_btn_label[i], "%s", b.label ? b.label : "");
-        const SDL_Color lc = b.enabled ? SDL_Color{230, 230, 230, 255} : SDL_Color{120, 120, 120, 255};
-        render_text(&g->spr, r, f, g_btn_label[i], b.x + 4, b.y + 4, lc);
-        char cost[32];
-        snprintf(cost, sizeof cost, "%d scrap", b.cost);
-        render_text(&g->spr, r, f, cost, b.x + 4, b.y + b.h - 18, SDL_Color{230, 190, 70, 255});
-        if (b.kind == HUD_RESEARCH) {
-            const int lvl = human_research_level(g, b.id);
-            char lv[32];
-            if (lvl >= 3)
-                snprintf(lv, sizeof lv, "MAX");
-            else if (b.id == human_research_topic(g))
-                snprintf(lv, sizeof lv, "L%d..%d%%", lvl, (int)(human_research_progress(g) * 100.0f));
-            else
-                snprintf(lv, sizeof lv, "L%d", lvl);
-            render_text(&g->spr, r, f, lv, b.x + 4, b.y + b.h - 34, SDL_Color{150, 210, 255, 255});
-        }
-    }
-}
 
 // ---- shared drawing helpers ----
 // Float to pixel by truncation; values far outside any screen are pinned so
@@ -752,6 +702,10 @@ static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
     uint8_t add[16], keep[16];
     memcpy(add, c.add4, sizeof add);
     memcpy(keep, c.keep4, sizeof keep);
+    if (c.inva == 0) {  // opaque: every pixel becomes the colour
+        std::fill_n(px, n, c.add & c.keep);
+        return;
+    }
     const uint16_t inva = (uint16_t)c.inva;
     uint8_t* p = (uint8_t*)px;
     int i = 0;
@@ -765,9 +719,86 @@ static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
 }
 void span_blend(uint32_t* px, int n, const SpanColour& c) { span_row(px, n, c); }
 
+// SDL_RenderDrawPoints: each point on the surface blended, in order, like a
+// fill of its one pixel; points off it are cut.
+bool span_points(uint8_t* px, int pitch, int w, int h, const SDL_Point* pts, int n, const SpanColour& c) {
+    const int M = 1 << 23;
+    for (int i = 0; i < n; i++)
+        if (std::abs(pts[i].x) >= M || std::abs(pts[i].y) >= M) return false;
+    for (int i = 0; i < n; i++) {
+        const SDL_Point q = pts[i];
+        if (q.x < 0 || q.x >= w || q.y < 0 || q.y >= h) continue;
+        uint32_t* p = (uint32_t*)(px + (size_t)q.y * (size_t)pitch) + q.x;
+        *p = span_pixel(*p, c);
+    }
+    return true;
+}
+
+// SDL_RenderDrawRect of a rectangle at least 2 x 2: its border, each pixel
+// blended once, cut by the surface's edges. Smaller ones SDL draws otherwise.
+bool span_outline(uint8_t* px, int pitch, int w, int h, int x, int y, int rw, int rh, const SpanColour& c) {
+    const int M = 1 << 22;
+    if (rw < 2 || rh < 2 || std::abs(x) >= M || std::abs(y) >= M || rw >= M || rh >= M) return false;
+    const int x1 = x + rw - 1, y1 = y + rh - 1;
+    const int a = std::max(x, 0), b = std::min(x1, w - 1);
+    for (int row : {y, y1})
+        if (row >= 0 && row < h && a <= b) span_row((uint32_t*)(px + (size_t)row * (size_t)pitch) + a, b - a + 1, c);
+    for (int yy = std::max(y + 1, 0); yy <= std::min(y1 - 1, h - 1); yy++) {
+        uint32_t* p = (uint32_t*)(px + (size_t)yy * (size_t)pitch);
+        for (int col : {x, x1})
+            if (col >= 0 && col < w) p[col] = span_pixel(p[col], c);
+    }
+    return true;
+}
+
+// The pixels of SDL_RenderDrawLine, which are Bresenham's from the first end
+// to the last, both drawn (none for a line of one point); a horizontal or
+// vertical line is its rectangle, cut by the surface's edges. Any other line
+// is known only when it lies wholly on the surface, and coordinates only
+// where float keeps them exact.
+bool span_line(uint8_t* px, int pitch, int w, int h, int x0, int y0, int x1, int y1, const SpanColour& c) {
+    const int M = 1 << 23;
+    if (std::abs(x0) >= M || std::abs(y0) >= M || std::abs(x1) >= M || std::abs(y1) >= M || w < 1 || h < 1)
+        return false;
+    const auto at = [&](int x, int y) { return (uint32_t*)(px + (size_t)y * (size_t)pitch) + x; };
+    if (x0 == x1 && y0 == y1) return true;  // SDL draws no pixel
+    if (y0 == y1) {
+        const int a = std::max(std::min(x0, x1), 0), b = std::min(std::max(x0, x1), w - 1);
+        if (y0 >= 0 && y0 < h && a <= b) span_row(at(a, y0), b - a + 1, c);
+        return true;
+    }
+    if (x0 == x1) {
+        const int a = std::max(std::min(y0, y1), 0), b = std::min(std::max(y0, y1), h - 1);
+        if (x0 >= 0 && x0 < w)
+            for (int y = a; y <= b; y++) *at(x0, y) = span_pixel(*at(x0, y), c);
+        return true;
+    }
+    if (x0 < 0 || x0 >= w || x1 < 0 || x1 >= w || y0 < 0 || y0 >= h || y1 < 0 || y1 >= h) return false;
+    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int sx = x1 < x0 ? -1 : 1, sy = y1 < y0 ? -1 : 1;
+    int n, d, dinc1, dinc2, xinc1, yinc1;
+    if (dx >= dy) {
+        n = dx + 1, d = 2 * dy - dx, dinc1 = 2 * dy, dinc2 = 2 * (dy - dx), xinc1 = sx, yinc1 = 0;
+    } else {
+        n = dy + 1, d = 2 * dx - dy, dinc1 = 2 * dx, dinc2 = 2 * (dx - dy), xinc1 = 0, yinc1 = sy;
+    }
+    int x = x0, y = y0;
+    for (int i = 0; i < n; i++) {
+        uint32_t* p = at(x, y);
+        *p = span_pixel(*p, c);
+        if (d < 0) {
+            d += dinc1, x += xinc1, y += yinc1;
+        } else {
+            d += dinc2, x += sx, y += sy;
+        }
+    }
+    return true;
+}
+
 // The window surface the renderer draws, when it is a software renderer drawing
 // it straight (no target texture, viewport, clip or scale) and the window is
-// shown: SDL draws nothing into a hidden one, so neither may we.
+// shown: whether SDL draws into a hidden one depends on its build (this one
+// does), so that is left to SDL.
 static SDL_Surface* ground_surface(Game* g) {
     SDL_Renderer* r = g->ren;
     if (!r || !g->win || !is_software(r) || SDL_GetRenderTarget(r) || SDL_RenderGetWindow(r) != g->win) return nullptr;
@@ -927,6 +958,135 @@ static void blend_disc_now(Game* g, const SpanTarget& t, SDL_Color c, int cx, in
     SDL_UnlockSurface(t.s);
 }
 
+// ---- blended panel fills ----
+// On the window surface, in a format the span blender knows, a fill is
+// written by it, whose arithmetic is SDL's blended fill bit for bit, in
+// order after what SDL has queued before. Anything else is SDL's own fill.
+struct PanelFill {
+    SDL_Renderer* r;
+    SDL_Surface* s;  // null: every fill is left to SDL
+    SpanFormat f;
+};
+
+static PanelFill panel_fill_start(Game* g) {
+    PanelFill p{g->ren, ground_surface(g), {}};
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->pitch < 4 * p.s->w || !span_format(p.s->format, &p.f) ||
+                SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 || mode != SDL_BLENDMODE_BLEND))
+        p.s = nullptr;
+    return p;
+}
+
+// fill(), with the bytes written by the span blender where they can be.
+static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    if (!p.s || w <= 0 || h <= 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
+    if (SDL_RenderFlush(p.r) != 0) {
+        fill(p.r, x, y, w, h, cr, cg, cb, ca);
+        return;
+    }
+    const SpanRows rows{(uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, p.f};
+    blend_rect(rows, x, y, w, h, 0, rows.h, span_colour(p.f, SDL_Color{cr, cg, cb, ca}));
+}
+static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
+    panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
+}
+// SDL_RenderDrawPoints in the colour c, written by span_points where it can.
+static void panel_points(const PanelFill& p, const SDL_Point* pts, int n, SDL_Color c) {
+    set_color(p.r, c);
+    if (p.s && SDL_RenderFlush(p.r) == 0 &&
+        span_points((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, pts, n, span_colour(p.f, c)))
+        return;
+    SDL_RenderDrawPoints(p.r, pts, n);
+}
+
+// outline(), written by span_outline where it can.
+static void panel_outline(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
+    if (p.s && SDL_RenderFlush(p.r) == 0 &&
+        span_outline((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, x, y, w, h,
+                     span_colour(p.f, SDL_Color{cr, cg, cb, ca})))
+        return;
+    const SDL_Rect rc = {x, y, w, h};
+    SDL_RenderDrawRect(p.r, &rc);
+}
+
+// Vertical lines of one colour from y0 to y1 at each of xs, as panel_line
+// draws them one after another, but row by row: one colour blended the same
+// number of times leaves each pixel the same in either order.
+static void panel_columns(const PanelFill& p, const int* xs, int n, int y0, int y1, Uint8 cr, Uint8 cg, Uint8 cb,
+                          Uint8 ca) {
+    const int M = 1 << 23;
+    bool ok = p.s && std::abs(y0) < M && std::abs(y1) < M;
+    for (int i = 0; i < n && ok; i++) ok = std::abs(xs[i]) < M;
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
+    if (!ok || SDL_RenderFlush(p.r) != 0) {
+        for (int i = 0; i < n; i++) SDL_RenderDrawLine(p.r, xs[i], y0, xs[i], y1);
+        return;
+    }
+    if (y0 == y1) return;  // lines of one point draw nothing
+    const SpanColour c = span_colour(p.f, SDL_Color{cr, cg, cb, ca});
+    const int a = std::max(std::min(y0, y1), 0), b = std::min(std::max(y0, y1), p.s->h - 1);
+    for (int y = a; y <= b; y++) {
+        uint32_t* row = (uint32_t*)((uint8_t*)p.s->pixels + (size_t)y * (size_t)p.s->pitch);
+        for (int i = 0; i < n; i++)
+            if (xs[i] >= 0 && xs[i] < p.s->w) row[xs[i]] = span_pixel(row[xs[i]], c);
+    }
+}
+
+// SDL_RenderDrawLine in the colour given, written by span_line where it knows SDL's pixels.
+static void panel_line(const PanelFill& p, int x0, int y0, int x1, int y1, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
+    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
+    if (p.s && SDL_RenderFlush(p.r) == 0 &&
+        span_line((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, x0, y0, x1, y1,
+                  span_colour(p.f, SDL_Color{cr, cg, cb, ca})))
+        return;
+    SDL_RenderDrawLine(p.r, x0, y0, x1, y1);
+}
+
+// ---- bottom panel: build menu ----
+void render_build_menu(Game* g) {
+    HudButton btn[HUD_MAX_BUTTONS];
+    int n = 0;
+    hud_layout(g, btn, &n);
+    SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
+    panel_fill(pf, 0, 582, 1280, 138, 20, 20, 24, 230);
+    panel_line(pf, 0, 582, 1280, 582, 90, 160, 70, 255);
+    panel_line(pf, 0, 648, 1280, 648, 60, 90, 50, 255);
+    TTF_Font* f = g->spr.font_small;
+    for (int i = 0; i < n; i++) {
+        const HudButton& b = btn[i];
+        if (b.enabled) {
+            panel_fill(pf, b.x, b.y, b.w, b.h, 50, 70, 55, 255);
+            panel_outline(pf, b.x, b.y, b.w, b.h, 120, 200, 120, 255);
+        } else {
+            panel_fill(pf, b.x, b.y, b.w, b.h, 35, 40, 38, 255);
+            panel_outline(pf, b.x, b.y, b.w, b.h, 70, 90, 70, 255);
+        }
+        snprintf(g_btn_label[i], sizeof g_btn_label[i], "%s", b.label ? b.label : "");
+        const SDL_Color lc = b.enabled ? SDL_Color{230, 230, 230, 255} : SDL_Color{120, 120, 120, 255};
+        render_text(&g->spr, r, f, g_btn_label[i], b.x + 4, b.y + 4, lc);
+        char cost[32];
+        snprintf(cost, sizeof cost, "%d scrap", b.cost);
+        render_text(&g->spr, r, f, cost, b.x + 4, b.y + b.h - 18, SDL_Color{230, 190, 70, 255});
+        if (b.kind == HUD_RESEARCH) {
+            const int lvl = human_research_level(g, b.id);
+            char lv[32];
+            if (lvl >= 3)
+                snprintf(lv, sizeof lv, "MAX");
+            else if (b.id == human_research_topic(g))
+                snprintf(lv, sizeof lv, "L%d..%d%%", lvl, (int)(human_research_progress(g) * 100.0f));
+            else
+                snprintf(lv, sizeof lv, "L%d", lvl);
+            render_text(&g->spr, r, f, lv, b.x + 4, b.y + b.h - 34, SDL_Color{150, 210, 255, 255});
+        }
+    }
+}
+
 static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
 
 // ---- terrain, wrecks, buildings ----
@@ -986,8 +1146,9 @@ void render_world(Game* g) {
     SDL_Renderer* r = g->ren;
     // On a software renderer drawing the window surface straight, tiles whose
     // copy does not depend on the pixels under it are written as bytes, in the
-    // same order with the fog's fills (drawn by SDL, run before the next tile).
+    // same order with the fog's fills.
     SDL_Surface* s = ground_surface(g);
+    const PanelFill pf = panel_fill_start(g);
     RenderCache* rc = s && !SDL_MUSTLOCK(s) ? render_cache(&g->spr, r) : nullptr;
     const std::vector<uint8_t>* kept[T_COUNT] = {};
     if (rc) {
@@ -1014,21 +1175,21 @@ void render_world(Game* g) {
                 if (rc) SDL_RenderFlush(r);
             }
             if (f == FOG_SEEN) {
-                fill(r, at.x, at.y, 32, 32, 0, 0, 0, 120);
+                panel_fill(pf, at.x, at.y, 32, 32, 0, 0, 0, 120);
                 if (rc) SDL_RenderFlush(r);
             }
         }
     }
     SDL_SetRenderDrawColor(r, 0, 0, 0, 22);
     const int gy0 = scr_y(g, (float)(32 * ty0)), gy1 = scr_y(g, (float)(32 * ty1));
-    for (int tx = tx0; tx <= tx1; tx++) {
-        const int x = scr_x(g, (float)(32 * tx));
-        SDL_RenderDrawLine(r, x, gy0, x, gy1);
-    }
+    static std::vector<int> xs;
+    xs.clear();
+    for (int tx = tx0; tx <= tx1; tx++) xs.push_back(scr_x(g, (float)(32 * tx)));
+    panel_columns(pf, xs.data(), (int)xs.size(), gy0, gy1, 0, 0, 0, 22);
     const int gx0 = scr_x(g, (float)(32 * tx0)), gx1 = scr_x(g, (float)(32 * tx1));
     for (int ty = ty0; ty <= ty1; ty++) {
         const int y = scr_y(g, (float)(32 * ty));
-        SDL_RenderDrawLine(r, gx0, y, gx1, y);
+        panel_line(pf, gx0, y, gx1, y, 0, 0, 0, 22);
     }
 }
 
@@ -1107,97 +1268,6 @@ static void draw_ground(Game* g) {
     rc->ground_last = std::move(key);
 }
 
-// ---- blended panel fills ----
-// A blended fill works on each byte of a pixel by itself: SDL fills a row
-// whose pixel d has every byte d, on a target of the window's format, and
-// the results make a table per byte; a second row of mixed bytes checks the
-// tables against SDL before they are trusted.
-struct PanelFill {
-    SDL_Renderer* r;
-    SDL_Surface* s;  // null: every fill is left to SDL
-    RenderCache* rc;
-};
-
-static PanelFill panel_fill_start(Game* g) {
-    PanelFill p{g->ren, ground_surface(g), nullptr};
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->format->BytesPerPixel != 4 || SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 ||
-                mode != SDL_BLENDMODE_BLEND))
-        p.s = nullptr;
-    p.rc = p.s ? render_cache(&g->spr, p.r) : nullptr;
-    if (!p.rc) return PanelFill{g->ren, nullptr, nullptr};
-    if (p.rc->fills_for != p.s || p.rc->fills_format != p.s->format->format) {
-        p.rc->fills.clear();
-        if (p.rc->fill_target) SDL_DestroyTexture(p.rc->fill_target);
-        p.rc->fill_target = nullptr;
-        p.rc->fills_for = p.s;
-        p.rc->fills_format = p.s->format->format;
-    }
-    return p;
-}
-
-static RenderCache::FillTable make_fill_table(const PanelFill& p, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    RenderCache::FillTable t{};
-    RenderCache* rc = p.rc;
-    if (!rc->fill_target)
-        rc->fill_target = SDL_CreateTexture(p.r, p.s->format->format, SDL_TEXTUREACCESS_TARGET, 256, 2);
-    if (!rc->fill_target) return t;
-    uint8_t in[2][256 * 4], got[2][256 * 4];
-    uint32_t v = 0x2545F491u;
-    for (int i = 0; i < 256 * 4; i++) {
-        in[0][i] = (uint8_t)(i / 4);
-        v = v * 1103515245u + 12345u;
-        in[1][i] = (uint8_t)(v >> 16);
-    }
-    const SDL_Rect all = {0, 0, 256, 2};
-    bool ok = SDL_UpdateTexture(rc->fill_target, nullptr, in, 256 * 4) == 0 && SDL_SetRenderTarget(p.r, rc->fill_target) == 0 &&
-              SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca) == 0 && SDL_RenderFillRect(p.r, &all) == 0 &&
-              SDL_RenderReadPixels(p.r, nullptr, p.s->format->format, got, 256 * 4) == 0;
-    if (SDL_SetRenderTarget(p.r, nullptr) != 0 || !ok) return t;
-    for (int d = 0; d < 256; d++)
-        for (int b = 0; b < 4; b++) t.out[b][d] = got[0][4 * d + b];
-    for (int i = 0; i < 256 * 4; i++)
-        if (t.out[i % 4][in[1][i]] != got[1][i]) return t;
-    t.ok = true;
-    return t;
-}
-
-// fill(), with the bytes written from the colour's tables where they can be.
-static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    if (!p.s || w <= 0 || h <= 0) {
-        fill(p.r, x, y, w, h, cr, cg, cb, ca);
-        return;
-    }
-    const uint32_t key = (uint32_t)cr << 24 | (uint32_t)cg << 16 | (uint32_t)cb << 8 | ca;
-    auto it = p.rc->fills.find(key);
-    if (it == p.rc->fills.end()) {
-        if (p.rc->fills.size() >= 256) p.rc->fills.clear();
-        it = p.rc->fills.emplace(key, make_fill_table(p, cr, cg, cb, ca)).first;
-    }
-    SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);  // the state fill() leaves
-    if (!it->second.ok || SDL_RenderFlush(p.r) != 0) {
-        fill(p.r, x, y, w, h, cr, cg, cb, ca);
-        return;
-    }
-    const RenderCache::FillTable& t = it->second;
-    const long long X0 = std::max<long long>(x, 0), Y0 = std::max<long long>(y, 0);
-    const long long X1 = std::min<long long>((long long)x + w, p.s->w), Y1 = std::min<long long>((long long)y + h, p.s->h);
-    for (long long yy = Y0; yy < Y1; yy++) {
-        uint8_t* d = (uint8_t*)p.s->pixels + (size_t)yy * (size_t)p.s->pitch + (size_t)X0 * 4;
-        for (long long xx = X0; xx < X1; xx++, d += 4) {
-            d[0] = t.out[0][d[0]];
-            d[1] = t.out[1][d[1]];
-            d[2] = t.out[2][d[2]];
-            d[3] = t.out[3][d[3]];
-        }
-    }
-}
-static void panel_fill_once(Game* g, int x, int y, int w, int h, Uint8 cr, Uint8 cg, Uint8 cb, Uint8 ca) {
-    panel_fill(panel_fill_start(g), x, y, w, h, cr, cg, cb, ca);
-}
-static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
-    panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
-}
 
 void render_wrecks(Game* g) {
     if (!g->wrecks) return;
@@ -1245,8 +1315,8 @@ void render_wrecks(Game* g) {
 }
 
 // Width of a bar filled to fraction f, rounded; health colour from red to green.
-static void health_fill(SDL_Renderer* r, int x, int y, int w, int h, float f) {
-    fill(r, x, y, (int)((float)w * f + 0.5f), h, (Uint8)(int)((1.0f - f) * 255.0f), (Uint8)(int)(f * 230.0f), 40,
+static void health_fill(const PanelFill& pf, int x, int y, int w, int h, float f) {
+    panel_fill(pf, x, y, (int)((float)w * f + 0.5f), h, (Uint8)(int)((1.0f - f) * 255.0f), (Uint8)(int)(f * 230.0f), 40,
          255);
 }
 
@@ -1256,6 +1326,7 @@ static bool turns_kept(SDL_Renderer* r);
 
 void render_buildings(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     RenderCache* rc = turns_kept(r) ? render_cache(&g->spr, r) : nullptr;
     SDL_Surface* surf = rc ? ground_surface(g) : nullptr;
     const int n = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
@@ -1270,17 +1341,17 @@ void render_buildings(Game* g) {
             if (tex) SDL_SetTextureAlphaMod(tex, 160);
             SDL_RenderCopy(r, tex, nullptr, &R);
             if (tex) SDL_SetTextureAlphaMod(tex, 255);
-            draw_line(r, sx, sy, sx, sy + H, 175, 145, 85, 255);
-            draw_line(r, sx + W - 1, sy, sx + W - 1, sy + H, 175, 145, 85, 255);
-            draw_line(r, sx, sy + H - 1, sx + W, sy + H - 1, 175, 145, 85, 255);
+            panel_line(pf, sx, sy, sx, sy + H, 175, 145, 85, 255);
+            panel_line(pf, sx + W - 1, sy, sx + W - 1, sy + H, 175, 145, 85, 255);
+            panel_line(pf, sx, sy + H - 1, sx + W, sy + H - 1, 175, 145, 85, 255);
             const int p = trunc_px(b.build * (float)H);
-            draw_line(r, sx, sy, sx + W, sy, 210, 175, 100, 255);
-            draw_line(r, sx, sy + p, sx + W, sy + p, 210, 175, 100, 255);
-            draw_line(r, sx + 2, sy + 2, sx + W - 2, sy + H - 2, 155, 125, 65, 230);
-            draw_line(r, sx + W - 2, sy + 2, sx + 2, sy + H - 2, 155, 125, 65, 230);
-            if (b.w >= 2) draw_line(r, sx + W / 2, sy, sx + W / 2, sy + H, 155, 125, 65, 230);
-            fill(r, sx, sy - 8, W, 5, 200, 200, 200, 255);
-            fill(r, sx, sy - 8, trunc_px(b.build * (float)W), 5, 120, 220, 120, 255);
+            panel_line(pf, sx, sy, sx + W, sy, 210, 175, 100, 255);
+            panel_line(pf, sx, sy + p, sx + W, sy + p, 210, 175, 100, 255);
+            panel_line(pf, sx + 2, sy + 2, sx + W - 2, sy + H - 2, 155, 125, 65, 230);
+            panel_line(pf, sx + W - 2, sy + 2, sx + 2, sy + H - 2, 155, 125, 65, 230);
+            if (b.w >= 2) panel_line(pf, sx + W / 2, sy, sx + W / 2, sy + H, 155, 125, 65, 230);
+            panel_fill(pf, sx, sy - 8, W, 5, 200, 200, 200, 255);
+            panel_fill(pf, sx, sy - 8, trunc_px(b.build * (float)W), 5, 120, 220, 120, 255);
         } else if (!paint_copy(rc, r, surf, tex, R, 0.0, false)) {
             SDL_RenderCopy(r, tex, nullptr, &R);
         }
@@ -1290,40 +1361,40 @@ void render_buildings(Game* g) {
             const int mw = std::max(W / 4, 4), mh = std::max(H / 5, 3);
             // A damaged record with negative hp must not wrap the alpha.
             const Uint8 sa = (Uint8)(90 + (int)(110.0f * std::min(d, 1.0f)));
-            fill(r, sx + W / 4, sy + H / 3, mw, mh, 42, 32, 22, sa);
-            if (d > 0.25f) fill(r, sx + W / 2, sy + H / 2, mw, mh, 42, 32, 22, sa);
-            if (d > 0.45f) fill(r, sx + W / 6, sy + 2 * H / 3, mw - 1, mh - 1, 42, 32, 22, sa);
-            draw_line(r, sx + 4, sy + H / 4, sx + W / 2, sy + 2 * H / 3, 25, 22, 18, 255);
-            draw_line(r, sx + W / 2, sy + 2 * H / 3, sx + W - 4, sy + H / 3, 25, 22, 18, 255);
-            draw_line(r, sx + W / 5, sy + 4, sx + 3 * W / 5, sy + H / 2, 25, 22, 18, 255);
+            panel_fill(pf, sx + W / 4, sy + H / 3, mw, mh, 42, 32, 22, sa);
+            if (d > 0.25f) panel_fill(pf, sx + W / 2, sy + H / 2, mw, mh, 42, 32, 22, sa);
+            if (d > 0.45f) panel_fill(pf, sx + W / 6, sy + 2 * H / 3, mw - 1, mh - 1, 42, 32, 22, sa);
+            panel_line(pf, sx + 4, sy + H / 4, sx + W / 2, sy + 2 * H / 3, 25, 22, 18, 255);
+            panel_line(pf, sx + W / 2, sy + 2 * H / 3, sx + W - 4, sy + H / 3, 25, 22, 18, 255);
+            panel_line(pf, sx + W / 5, sy + 4, sx + 3 * W / 5, sy + H / 2, 25, 22, 18, 255);
             if (d > 0.5f) {
-                draw_line(r, sx + W / 3, sy + 2, sx + W / 3 + 4, sy + H - 2, 25, 22, 18, 255);
-                draw_line(r, sx + 2 * W / 3, sy + H / 5, sx + W / 4, sy + H - 3, 25, 22, 18, 255);
-                fill(r, sx + 2, sy + H - 4, 6, 4, 90, 75, 55, 255);
-                fill(r, sx + W - 10, sy + H - 5, 8, 5, 90, 75, 55, 255);
-                fill(r, sx + W / 2 - 2, sy + H - 3, 6, 3, 90, 75, 55, 255);
+                panel_line(pf, sx + W / 3, sy + 2, sx + W / 3 + 4, sy + H - 2, 25, 22, 18, 255);
+                panel_line(pf, sx + 2 * W / 3, sy + H / 5, sx + W / 4, sy + H - 3, 25, 22, 18, 255);
+                panel_fill(pf, sx + 2, sy + H - 4, 6, 4, 90, 75, 55, 255);
+                panel_fill(pf, sx + W - 10, sy + H - 5, 8, 5, 90, 75, 55, 255);
+                panel_fill(pf, sx + W / 2 - 2, sy + H - 3, 6, 3, 90, 75, 55, 255);
             }
             if (d > 0.65f) {
-                fill(r, sx + W / 2 - 1, sy + H / 2 - 1, 3, 3, 220, 110, 40, 220);
-                fill(r, sx + W / 3 + 1, sy + 2 * H / 3, 2, 2, 255, 160, 60, 200);
-                fill(r, sx + 4, sy + 3, 3, 2, 40, 32, 24, 255);
-                fill(r, sx + W - 8, sy + 4, 4, 3, 40, 32, 24, 255);
+                panel_fill(pf, sx + W / 2 - 1, sy + H / 2 - 1, 3, 3, 220, 110, 40, 220);
+                panel_fill(pf, sx + W / 3 + 1, sy + 2 * H / 3, 2, 2, 255, 160, 60, 200);
+                panel_fill(pf, sx + 4, sy + 3, 3, 2, 40, 32, 24, 255);
+                panel_fill(pf, sx + W - 8, sy + 4, 4, 3, 40, 32, 24, 255);
             }
         }
         if (b.max_hp > 0.0f && (hurt || b.selected)) {
             const float f = clamp01(b.hp / b.max_hp);
-            fill(r, sx - 1, sy - 7, W + 2, 5, 20, 18, 14, 255);
-            fill(r, sx, sy - 6, W, 3, 55, 48, 36, 255);
-            health_fill(r, sx, sy - 6, W, 3, f);
+            panel_fill(pf, sx - 1, sy - 7, W + 2, 5, 20, 18, 14, 255);
+            panel_fill(pf, sx, sy - 6, W, 3, 55, 48, 36, 255);
+            health_fill(pf, sx, sy - 6, W, 3, f);
         }
-        if (b.selected) outline(r, sx, sy, W, H, 255, 255, 255, 200);
+        if (b.selected) panel_outline(pf, sx, sy, W, H, 255, 255, 255, 200);
         if (b.producing) {
             // Measured against the time production really takes, so the bar is full as the unit appears.
             const float need = bld_prod_time(g, &b);
             // A zero build time or a timer past it fills the bar, never beyond.
             const float p = need > 0.0f ? clamp01(b.prod_timer / need) : 1.0f;
-            fill(r, sx, sy + H + 2, W, 4, 60, 60, 60, 255);
-            fill(r, sx, sy + H + 2, (int)(p * (float)W), 4, 255, 220, 120, 255);
+            panel_fill(pf, sx, sy + H + 2, W, 4, 60, 60, 60, 255);
+            panel_fill(pf, sx, sy + H + 2, (int)(p * (float)W), 4, 255, 220, 120, 255);
         }
     }
 }
@@ -1532,7 +1603,7 @@ static const int CAPTURE_PX = 160, CAPTURE_AT = 32;
 
 static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, int w,
                                          int h, double angle, bool turned) {
-    RenderCache::Painted out{0, 0, 0, 0, {}, {}, true};
+    RenderCache::Painted out{0, 0, 0, 0, {}, {}, {}, true};
     const int bpp = s->format->BytesPerPixel, row = CAPTURE_PX * bpp;
     if (w < 1 || h < 1 || w > (turned ? 64 : 96) || h > (turned ? 64 : 96)) return out;
     if (!rc->capture)
@@ -1566,22 +1637,30 @@ static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_S
             if (touched) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
     }
-    if (x1 < 0) return RenderCache::Painted{0, 0, 0, 0, {}, {}, false};
+    if (x1 < 0) return RenderCache::Painted{0, 0, 0, 0, {}, {}, {}, false};
     if (x0 == 0 || y0 == 0 || x1 == CAPTURE_PX - 1 || y1 == CAPTURE_PX - 1) return out;  // may have been cut
     out.dx = x0 - CAPTURE_AT;
     out.dy = y0 - CAPTURE_AT;
     out.w = x1 - x0 + 1;
     out.h = y1 - y0 + 1;
-    const size_t n = (size_t)out.w * out.h * bpp;
-    out.keep.resize(n);
-    out.put.resize(n);
-    for (int y = 0; y < out.h; y++)
-        for (int b = 0; b < out.w * bpp; b++) {
-            const size_t i = (size_t)(y0 + y) * row + (size_t)x0 * bpp + b, o = (size_t)y * out.w * bpp + b;
-            const bool follows = got[0][i] == 0x00 && got[1][i] == 0xFF;
-            out.keep[o] = follows ? 0xFF : 0x00;
-            out.put[o] = follows ? 0x00 : got[0][i];
+    const int n = out.w * bpp;
+    out.put.resize((size_t)n * out.h);
+    out.row_runs.push_back(0);
+    for (int y = 0; y < out.h; y++) {
+        int start = -1;
+        for (int b = 0; b <= n; b++) {
+            const size_t i = (size_t)(y0 + y) * row + (size_t)x0 * bpp + b;
+            const bool set = b < n && !(got[0][i] == 0x00 && got[1][i] == 0xFF);
+            if (set) out.put[(size_t)y * n + b] = got[0][i];
+            if (set && start < 0) start = b;
+            if (!set && start >= 0) {
+                out.runs.push_back((uint16_t)start);
+                out.runs.push_back((uint16_t)b);
+                start = -1;
+            }
         }
+        out.row_runs.push_back((uint32_t)(out.runs.size() / 2));
+    }
     out.direct = false;
     return out;
 }
@@ -1624,22 +1703,15 @@ static bool paint_copy(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Tex
     const int bpp = s->format->BytesPerPixel;
     const int px = dst.x + im.dx, py = dst.y + im.dy;
     const int x0 = std::max(px, 0), x1 = std::min(px + im.w, s->w), y0 = std::max(py, 0), y1 = std::min(py + im.h, s->h);
+    // The row's bytes [b0, b1) of the image lie on the surface.
+    const int b0 = (x0 - px) * bpp, b1 = (x1 - px) * bpp, n = im.w * bpp;
     for (int y = y0; y < y1; y++) {
-        uint8_t* d = (uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch + (size_t)x0 * (size_t)bpp;
-        const size_t o = ((size_t)(y - py) * (size_t)im.w + (size_t)(x0 - px)) * (size_t)bpp;
-        const uint8_t* k = im.keep.data() + o;
-        const uint8_t* p = im.put.data() + o;
-        const int n = (x1 - x0) * bpp;
-        int i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t dv, kv, pv;
-            memcpy(&dv, d + i, 8);
-            memcpy(&kv, k + i, 8);
-            memcpy(&pv, p + i, 8);
-            dv = (dv & kv) | pv;
-            memcpy(d + i, &dv, 8);
+        uint8_t* d = (uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
+        const uint8_t* p = im.put.data() + (size_t)(y - py) * (size_t)n;
+        for (uint32_t k = im.row_runs[(size_t)(y - py)]; k < im.row_runs[(size_t)(y - py) + 1]; k++) {
+            const int a = std::max((int)im.runs[2 * k], b0), b = std::min((int)im.runs[2 * k + 1], b1);
+            if (a < b) memcpy(d + (ptrdiff_t)px * bpp + a, p + a, (size_t)(b - a));
         }
-        for (; i < n; i++) d[i] = (uint8_t)((d[i] & k[i]) | p[i]);
     }
     return true;
 }
@@ -1655,6 +1727,7 @@ bool render_unit_sprite(Sprites* s, SDL_Renderer* r, int type, int faction, cons
 
 void render_units(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     const int n = brax_clampi(g->unit_count, 0, MAX_UNITS);
     static SDL_Point ring_pts[61 * 61];
     SpanTarget shadow_target;
@@ -1694,19 +1767,18 @@ void render_units(Game* g) {
                 const float lx = (float)ws->pos[w][0], ly = (float)ws->pos[w][1];
                 const int cx = sx + trunc_px(lx * k * cs - ly * k * sn);
                 const int cy = sy + trunc_px(lx * k * sn + ly * k * cs);
-                SDL_SetRenderDrawColor(r, 205, 200, 180, 240);
                 for (int j = 0; j < ws->spokes; j++) {
                     const float a = u.anim + (float)j * 6.2831853f / (float)ws->spokes;
                     const float ca = cosf(a), sa = sinf(a);
-                    SDL_RenderDrawLine(r, cx + trunc_px(ws->inner * rad * ca), cy + trunc_px(ws->inner * rad * sa),
-                                       cx + trunc_px(0.9f * rad * ca), cy + trunc_px(0.9f * rad * sa));
+                    panel_line(pf, cx + trunc_px(ws->inner * rad * ca), cy + trunc_px(ws->inner * rad * sa),
+                               cx + trunc_px(0.9f * rad * ca), cy + trunc_px(0.9f * rad * sa), 205, 200, 180, 240);
                 }
             }
         }
         const int L = S / 2 + 6;
         const int ex = sx + trunc_px(cosf(u.heading) * (float)L), ey = sy + trunc_px(sinf(u.heading) * (float)L);
-        draw_line(r, sx, sy, ex, ey, 250, 245, 210, 255);
-        draw_line(r, sx + 1, sy, ex + 1, ey, 255, 250, 220, 220);
+        panel_line(pf, sx, sy, ex, ey, 250, 245, 210, 255);
+        panel_line(pf, sx + 1, sy, ex + 1, ey, 255, 250, 220, 220);
         if (u.selected) {
             const int R = S / 2 + ring_extra(u.type);
             int np = 0;
@@ -1715,22 +1787,22 @@ void render_units(Game* g) {
                     const int d2 = dx * dx + dy * dy;
                     if (d2 >= (R - 2) * (R - 2) && d2 <= R * R) ring_pts[np++] = SDL_Point{sx + dx, sy + dy};
                 }
-            SDL_SetRenderDrawColor(r, 255, 245, 60, 220);
-            SDL_RenderDrawPoints(r, ring_pts, np);
+            panel_points(pf, ring_pts, np, SDL_Color{255, 245, 60, 220});
         }
         if (u.max_hp > 0.0f) {
             const int bw = S - 6, bx = sx - bw / 2, by = sy - S / 2 - 8;
-            fill(r, bx - 1, by - 1, bw + 2, 6, 20, 18, 14, 255);
-            fill(r, bx, by, bw, 4, 55, 48, 36, 255);
-            health_fill(r, bx, by, bw, 4, clamp01(u.hp / u.max_hp));
+            panel_fill(pf, bx - 1, by - 1, bw + 2, 6, 20, 18, 14, 255);
+            panel_fill(pf, bx, by, bw, 4, 55, 48, 36, 255);
+            health_fill(pf, bx, by, bw, 4, clamp01(u.hp / u.max_hp));
             if (u.type == UT_HARVESTER && u.cargo > 0.0f)
-                fill(r, bx, by - 4, trunc_px(u.cargo * (float)bw / 1000.0f), 2, 230, 190, 70, 255);
+                panel_fill(pf, bx, by - 4, trunc_px(u.cargo * (float)bw / 1000.0f), 2, 230, 190, 70, 255);
         }
     }
 }
 
 void render_bullets(Game* g) {
     SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     const int n = brax_clampi(g->bullet_count, 0, MAX_BULLETS);
     for (int i = 0; i < n; i++) {
         const Bullet& b = g->bullets[i];
@@ -1745,9 +1817,9 @@ void render_bullets(Game* g) {
                 const int py = scr_y(g, b.oy + (b.ty - b.oy) * t - 4.0f * b.arc * t * (1.0f - t));
                 if (b.kind == BULLET_ROCKET) {
                     const int s = j <= 3 ? 3 : 2;
-                    fill(r, px - 1, py - 1, s, s, 255, (Uint8)(120 - 3 * j), 30, 230);
+                    panel_fill(pf, px - 1, py - 1, s, s, 255, (Uint8)(120 - 3 * j), 30, 230);
                 } else {
-                    fill(r, px, py, 2, 2, 255, (Uint8)(200 - 7 * j), 50, 220);
+                    panel_fill(pf, px, py, 2, 2, 255, (Uint8)(200 - 7 * j), 50, 220);
                 }
             }
         } else {
@@ -1761,24 +1833,24 @@ void render_bullets(Game* g) {
                     const int px = sx - trunc_px(ux * (float)j * 0.75f), py = sy - trunc_px(uy * (float)j * 0.75f);
                     if (tracer) {
                         const int s = j < 3 ? 3 : 2;
-                        fill(r, px - 1, py - 1, s, s, (Uint8)(255 - 9 * j), 80, 255, 220);
-                        SDL_SetRenderDrawColor(r, 220, 180, 255, 255);
-                        SDL_RenderDrawPoint(r, px, py);
+                        panel_fill(pf, px - 1, py - 1, s, s, (Uint8)(255 - 9 * j), 80, 255, 220);
+                        const SDL_Point at = {px, py};
+                        panel_points(pf, &at, 1, SDL_Color{220, 180, 255, 255});
                     } else {
-                        fill(r, px, py, 2, 2, 255, (Uint8)(200 - 8 * j), 50, 220);
+                        panel_fill(pf, px, py, 2, 2, 255, (Uint8)(200 - 8 * j), 50, 220);
                     }
                 }
             }
         }
         const int h = lobbed_kind ? 8 : 5;
-        fill(r, sx - h - 1, sy - h - 1, 2 * h + 2, 2 * h + 2, 255, 160, 40, 255);
-        fill(r, sx - h, sy - h, 2 * h, 2 * h, 255, 240, 140, 255);
+        panel_fill(pf, sx - h - 1, sy - h - 1, 2 * h + 2, 2 * h + 2, 255, 160, 40, 255);
+        panel_fill(pf, sx - h, sy - h, 2 * h, 2 * h, 255, 240, 140, 255);
         if (b.kind == BULLET_ROCKET) {
-            fill(r, sx - 5, sy - 1, 6, 6, 255, 70, 30, 240);
-            fill(r, sx, sy - 4, 4, 4, 255, 200, 80, 240);
+            panel_fill(pf, sx - 5, sy - 1, 6, 6, 255, 70, 30, 240);
+            panel_fill(pf, sx, sy - 4, 4, 4, 255, 200, 80, 240);
         } else if (b.kind == BULLET_TRACER) {
-            fill(r, sx - 6, sy - 6, 12, 12, 120, 200, 255, 255);
-            fill(r, sx - 4, sy - 4, 8, 8, 240, 220, 255, 255);
+            panel_fill(pf, sx - 6, sy - 6, 12, 12, 120, 200, 255, 255);
+            panel_fill(pf, sx - 4, sy - 4, 8, 8, 240, 220, 255, 255);
         }
         const SDL_Rect head = {sx - 5, sy - 5, 10, 10};
         SDL_RenderCopy(r, g->spr.bullet[(b.kind >= 0 && b.kind <= 3) ? b.kind : 0], nullptr, &head);
@@ -1818,12 +1890,12 @@ void render_particles(Game* g) {
 }
 
 void render_selection(Game* g) {
-    SDL_Renderer* r = g->ren;
+    const PanelFill pf = panel_fill_start(g);
     if (g->dragging) {
         const int x = std::min(g->drag_x0, g->drag_x1), y = std::min(g->drag_y0, g->drag_y1);
         const int w = std::abs(g->drag_x1 - g->drag_x0), h = std::abs(g->drag_y1 - g->drag_y0);
-        outline(r, x, y, w, h, 120, 255, 120, 120);
-        fill(r, x, y, w, h, 120, 255, 120, 30);
+        panel_outline(pf, x, y, w, h, 120, 255, 120, 120);
+        panel_fill(pf, x, y, w, h, 120, 255, 120, 30);
     }
     if (g->placing) {
         int mx = 0, my = 0;
@@ -1836,15 +1908,12 @@ void render_selection(Game* g) {
         const BldDef* d = bld_def(g->place_type);
         const int x = scr_x(g, (float)(32 * tx)), y = scr_y(g, (float)(32 * ty));
         const Uint8 cr = ok ? 120 : 220, cg = ok ? 220 : 80, cb = ok ? 80 : 80;
-        fill(r, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 140);
-        outline(r, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 255);
+        panel_fill(pf, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 140);
+        panel_outline(pf, x, y, 32 * d->w, 32 * d->h, cr, cg, cb, 255);
     }
 }
 
 // ---- status bars, banners, minimap ----
-static void fill_c(SDL_Renderer* r, int x, int y, int w, int h, SDL_Color c) {
-    fill(r, x, y, w, h, c.r, c.g, c.b, c.a);
-}
 
 // Filled width of the scrap gauge, 281 pixels at full.
 static int scrap_gauge_width(int scrap) {
@@ -1893,7 +1962,7 @@ void render_hud(Game* g) {
     panel_fill_c(pf, 6, 6, 16, 16, me);
     panel_fill(pf, 48, 8, 281, 12, 28, 26, 18, 255);
     panel_fill(pf, 48, 8, scrap_gauge_width(raw_scrap), 12, 230, 200, 70, 255);
-    for (int x = 83; x <= 293; x += 35) draw_line(r, x, 8, x, 19, 18, 16, 12, 255);
+    for (int x = 83; x <= 293; x += 35) panel_line(pf, x, 8, x, 19, 18, 16, 12, 255);
     panel_fill(pf, 345, 8, 179, 12, 24, 28, 24, 255);
     if (E < demand)
         panel_fill(pf, 345, 8, (int)(pfrac * 179.0f), 12, 220, 70, 60, 255);
@@ -1932,7 +2001,7 @@ void render_hud(Game* g) {
     panel_fill(pf, 1168, 696, 8, 10, 200, 180, 60, 255);
     panel_fill(pf, 1196, 696, 8, 8, 255, 80, 40, 255);
     panel_fill(pf, 1222, 698, 12, 6, 80, 180, 255, 255);
-    outline(r, 1250, 694, 12, 12, 180, 255, 120, 255);
+    panel_outline(pf, 1250, 694, 12, 12, 180, 255, 120, 255);
 
     render_text(&g->spr, r, small, "LMB select/drag  RMB move/attack  A select-all  [B] build  Space pause  F5 save", 10,
                 666, SDL_Color{150, 150, 150, 255});
@@ -1969,8 +2038,8 @@ static SDL_Color minimap_terrain(int t) {
 static int mini(float w) { return trunc_px(w * (1.0f / 4096.0f) * 200.0f); }
 
 void render_minimap(Game* g) {
-    SDL_Renderer* r = g->ren;
-    fill(r, 1068, 34, 204, 204, 0, 0, 0, 220);
+    const PanelFill pf = panel_fill_start(g);
+    panel_fill(pf, 1068, 34, 204, 204, 0, 0, 0, 220);
     // The terrain's points are all apart (1.5625 pixels a tile), so drawing
     // them a colour at a time blends each pixel as drawing them one by one.
     struct Points {
@@ -1979,11 +2048,15 @@ void render_minimap(Game* g) {
     };
     static std::vector<Points> by_colour;
     for (Points& p : by_colour) p.pts.clear();
-    for (int ty = 0; ty < 128; ty++) {
-        for (int tx = 0; tx < 128; tx++) {
-            const int f = fog_at(g, tx, ty);
-            const Tile* t = map_tile(&g->map, tx, ty);
-            if (f <= FOG_UNSEEN || !t) continue;
+    // The map's arrays read straight: tiles off the map, or a map without fog or tiles, show nothing.
+    const GameMap& m = g->map;
+    const int mw = std::min(m.w, 128), mh = std::min(m.h, 128);
+    for (int ty = 0; ty < mh && m.fog && m.tiles; ty++) {
+        for (int tx = 0; tx < mw; tx++) {
+            const size_t at = (size_t)tx + (size_t)m.w * (size_t)ty;
+            const int f = m.fog[at];
+            const Tile* t = &m.tiles[at];
+            if (f <= FOG_UNSEEN) continue;
             SDL_Color c = minimap_terrain(t->terrain);
             if (f == FOG_SEEN) c = SDL_Color{(Uint8)(c.r >> 1), (Uint8)(c.g >> 1), (Uint8)(c.b >> 1), 255};
             size_t k = 0;
@@ -1994,16 +2067,15 @@ void render_minimap(Game* g) {
     }
     for (const Points& p : by_colour) {
         if (p.pts.empty()) continue;
-        set_color(r, p.c);
-        SDL_RenderDrawPoints(r, p.pts.data(), (int)p.pts.size());
+        panel_points(pf, p.pts.data(), (int)p.pts.size(), p.c);
     }
     const int nu = brax_clampi(g->unit_count, 0, MAX_UNITS);
     for (int i = 0; i < nu; i++) {
         const Unit& u = g->units[i];
         if (u.dead) continue;
         if (u.faction != g->human && fog_at(g, world_tile(u.x), world_tile(u.y)) != FOG_VISIBLE) continue;
-        set_color(r, opaque(faction_color(u.faction)));
-        SDL_RenderDrawPoint(r, 1070 + mini(u.x), 36 + mini(u.y));
+        const SDL_Point at = {1070 + mini(u.x), 36 + mini(u.y)};
+        panel_points(pf, &at, 1, opaque(faction_color(u.faction)));
     }
     const int nb = brax_clampi(g->bld_count, 0, MAX_BUILDINGS);
     for (int i = 0; i < nb; i++) {
@@ -2013,10 +2085,10 @@ void render_minimap(Game* g) {
         // Wide arithmetic: a damaged tile position must not overflow.
         const int x = (int)std::clamp<long long>((long long)b.tx * 200 / 128, -100000, 100000);
         const int y = (int)std::clamp<long long>((long long)b.ty * 200 / 128, -100000, 100000);
-        fill_c(r, 1070 + x, 36 + y, 2, 2, opaque(faction_color(b.faction)));
+        panel_fill_c(pf, 1070 + x, 36 + y, 2, 2, opaque(faction_color(b.faction)));
     }
     // The window's view at the minimap's scale.
-    outline(r, 1070 + mini(g->cam.x), 36 + mini(g->cam.y), 1280 * 200 / 4096, 720 * 200 / 4096, 255, 255, 255, 200);
+    panel_outline(pf, 1070 + mini(g->cam.x), 36 + mini(g->cam.y), 1280 * 200 / 4096, 720 * 200 / 4096, 255, 255, 255, 200);
 }
 
 // ---- mission menu ----
