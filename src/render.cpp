@@ -968,13 +968,11 @@ struct PanelFill {
     SpanFormat f;
 };
 
+// Writes go to the surface without a lock, so one that needs locking is left to SDL.
 static PanelFill panel_fill_start(Game* g) {
-    PanelFill p{g->ren, ground_surface(g), {}};
-    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-    if (p.s && (SDL_MUSTLOCK(p.s) || p.s->pitch < 4 * p.s->w || !span_format(p.s->format, &p.f) ||
-                SDL_GetRenderDrawBlendMode(p.r, &mode) != 0 || mode != SDL_BLENDMODE_BLEND))
-        p.s = nullptr;
-    return p;
+    SpanTarget t;
+    const bool direct = span_target(g, &t) && !SDL_MUSTLOCK(t.s);
+    return PanelFill{g->ren, direct ? t.s : nullptr, t.f};
 }
 
 // fill(), with the bytes written by the span blender where they can be.
