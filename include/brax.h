@@ -839,6 +839,11 @@ struct FileReplace {
     char tmp[4096];
     char why[4200];     // after a failure: the reason, one line
 };
+// Opens a file for reading without waiting for a writer to a FIFO: its
+// descriptor when it is a regular file, FILE_NOT_REGULAR when it is something
+// else (st says what), or -1 with errno set.
+constexpr int FILE_NOT_REGULAR = -2;
+int file_open_regular(const char* path, struct stat* st);
 // The stream to write into, or nullptr (errno and why say why).
 FILE* file_replace_open(FileReplace* r, const char* path);
 // Closes the stream; `ok` says every write reached it. 1 when the new file

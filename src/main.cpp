@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,14 +153,10 @@ int parse_args(int argc, char** argv, Options* o) {
 // keeps 1. Opening does not wait for a writer to a FIFO, and only a regular
 // file is read: anything else is a damaged progress file.
 void read_progress(Game* g) {
-    const int fd = open(PROGRESS_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        fprintf(stderr, "Ignoring %s: not a regular file\n", PROGRESS_FILE);
-        return;
-    }
+    const int fd = file_open_regular(PROGRESS_FILE, &st);
+    if (fd == FILE_NOT_REGULAR) fprintf(stderr, "Ignoring %s: not a regular file\n", PROGRESS_FILE);
+    if (fd < 0) return;
     char buf[64];
     ssize_t n;
     do n = read(fd, buf, sizeof buf - 1);

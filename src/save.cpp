@@ -17,6 +17,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+int file_open_regular(const char* path, struct stat* st) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, st) != 0) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st->st_mode)) {
+        close(fd);
+        return FILE_NOT_REGULAR;
+    }
+    return fd;
+}
+
 namespace {
 
 constexpr uint32_t SAVE_MAGIC = 0x42524158u;
@@ -330,18 +346,10 @@ const char* const NOT_A_SAVE = "not a saved game";
 // Returns nullptr when the file was read, else why not. Opening does not wait
 // for a writer to a FIFO, and nothing but a regular file is read.
 const char* read_whole_file(const char* path, std::vector<uint8_t>& out) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
     struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        close(fd);
-        return std::strerror(err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    }
+    const int fd = file_open_regular(path, &st);
+    if (fd == FILE_NOT_REGULAR) return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    if (fd < 0) return std::strerror(errno);
     if ((uint64_t)st.st_size > MAX_FILE_BYTES) {
         close(fd);
         return NOT_A_SAVE;
