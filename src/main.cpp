@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,19 +150,30 @@ int parse_args(int argc, char** argv, Options* o) {
     return -1;
 }
 
+// Why a progress file that is there could not be read; empty when it was read
+// or is missing. A win then leaves that file alone: replacing it would put a
+// lower count over one never seen.
+std::string g_progress_unread;
+
 // Reads the number of unlocked missions; anything but a number of 1 or more
 // keeps 1. Opening does not wait for a writer to a FIFO, and only a regular
-// file is read: anything else is a damaged progress file.
+// file is read: anything else is a damaged progress file. A missing file is
+// the first start and says nothing.
 void read_progress(Game* g) {
     struct stat st;
     const int fd = file_open_regular(PROGRESS_FILE, &st);
     if (fd == FILE_NOT_REGULAR) fprintf(stderr, "Ignoring %s: not a regular file\n", PROGRESS_FILE);
-    if (fd < 0) return;
+    if (fd == -1 && errno != ENOENT) g_progress_unread = strerror(errno);
     char buf[64];
-    ssize_t n;
-    do n = read(fd, buf, sizeof buf - 1);
-    while (n < 0 && errno == EINTR);
-    close(fd);
+    ssize_t n = -1;
+    if (fd >= 0) {
+        do n = read(fd, buf, sizeof buf - 1);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) g_progress_unread = strerror(errno);
+        close(fd);
+    }
+    if (!g_progress_unread.empty())
+        fprintf(stderr, "Could not read %s: %s\n", PROGRESS_FILE, g_progress_unread.c_str());
     if (n < 0) return;
     buf[n] = '\0';
     char* end = nullptr;
@@ -510,7 +522,11 @@ int run_interactive(Game* g) {
                 if (g->mission + 2 > g->unlocked) {
                     g->unlocked = g->mission + 2;
                     std::string why;
-                    if (write_progress(g->unlocked, &why)) {
+                    if (!g_progress_unread.empty()) {
+                        fprintf(stderr, "Not replacing %s: it could not be read (%s)\n", PROGRESS_FILE,
+                                g_progress_unread.c_str());
+                        engine_log("Unlocked next mission (%d) for this run only", g->unlocked - 1);
+                    } else if (write_progress(g->unlocked, &why)) {
                         engine_log("Unlocked next mission (%d)", g->unlocked - 1);
                     } else {
                         fprintf(stderr, "Could not write %s: %s\n", PROGRESS_FILE, why.c_str());
@@ -526,10 +542,11 @@ int run_interactive(Game* g) {
     }
     // Only a match still being played is worth keeping: the menu or a finished
     // match would overwrite the last real save.
-    if (g->state == GAME_PLAYING || g->state == GAME_PAUSED) save_game_report(g, SAVE_FILE);
+    int status = 0;
+    if (g->state == GAME_PLAYING || g->state == GAME_PAUSED) status = save_game_report(g, SAVE_FILE) ? 0 : 1;
     engine_shutdown(g);
     free(g);
-    return 0;
+    return status;
 }
 
 }  // namespace
@@ -561,7 +578,22 @@ void print_stats(Game* g) {
     fflush(stdout);
 }
 
+// A standard descriptor left closed by whoever started the game would be taken
+// by the next file opened (the renderer trial's pipe, the display connection),
+// and the game's own output would go into it.
+static void fill_standard_descriptors() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int n = open("/dev/null", O_RDWR);
+        if (n >= 0 && n != fd) {
+            dup2(n, fd);
+            close(n);
+        }
+    }
+}
+
 int main(int argc, char** argv) {
+    fill_standard_descriptors();
     // The short run in which render_init tries the accelerated renderer.
     if (argc == 2 && strcmp(argv[1], RENDER_PROBE_ARG) == 0) render_probe_child();
     g_render_probe = 1;
@@ -591,7 +623,11 @@ int main(int argc, char** argv) {
     g_headless = (o.headless || shot) ? 1 : 0;
     // Unless a driver was asked for, a window nobody can see is refused.
     if (!g_headless && !getenv("SDL_VIDEODRIVER") && !display_available()) {
-        fputs("No display: set DISPLAY, or run with --headless N or BRAX_SHOT=1\n", stderr);
+        const char* d = getenv("DISPLAY");
+        if (d && d[0])
+            fprintf(stderr, "No display: cannot open DISPLAY=%s; run with --headless N or BRAX_SHOT=1\n", d);
+        else
+            fputs("No display: set DISPLAY, or run with --headless N or BRAX_SHOT=1\n", stderr);
         free(g);
         return 1;
     }

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,8 @@ protected:
             else
                 setenv(e.first.c_str(), e.second.c_str(), 1);
         }
+        if (run_as >= 0 && (setgroups(0, nullptr) != 0 || setgid((gid_t)run_as) != 0 || setuid((uid_t)run_as) != 0))
+            _exit(123);
         // A run that should have ended but goes on (an unseen game, say) is stopped.
         alarm(120);
         std::vector<char*> argv;
@@ -170,6 +173,7 @@ protected:
 
     std::string dir;
     std::string workdir;  // below dir, where the program runs; dir itself when empty
+    int run_as = -1;      // the user the program runs as; -1: this process's own
 };
 
 const char* const kStart0 = "[brax] Mission 0 'First Strike': Tarnites vs Gorvak (Normal)";
@@ -594,6 +598,99 @@ TEST_F(MainTest, ProgressThatCannotBeWrittenIsReported) {
     if (!skipped.empty()) std::cout << "[ NOTE     ] this machine cannot make:" << skipped << "\n";
 }
 
+// A progress file that is there but cannot be read is named with its reason,
+// and a win does not put a count over it that was made without it.
+TEST_F(MainTest, ProgressThatCannotBeReadIsReportedAndKept) {
+    make_save("win.brax", 2, FACTION_TARNITE, ready_to_win);
+    const RunResult plain = run({"--headless", "1"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const struct {
+        const char* name;
+        bool (*make)(const std::string& file);
+        const char* reason;
+    } faults[] = {
+        {"no read permission",
+         [](const std::string& f) {
+             std::ofstream(f) << "9\n";
+             return chmod(f.c_str(), 0) == 0;
+         },
+         "Permission denied"},
+        {"link loop", [](const std::string& f) { return symlink("progress.brax", f.c_str()) == 0; },
+         "Too many levels of symbolic links"},
+    };
+    // Privileged, the mode would not stop the read: the program runs as another user.
+    if (geteuid() == 0) {
+        run_as = 65534;
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    }
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        const std::string progress = path("progress.brax");
+        std::system(("rm -rf '" + progress + "'").c_str());
+        ASSERT_TRUE(f.make(progress));
+        struct stat before;
+        ASSERT_EQ(lstat(progress.c_str(), &before), 0);
+        const std::string said = std::string("Could not read progress.brax: ") + f.reason;
+
+        const RunResult h = run({"--headless", "1"});
+        EXPECT_EQ(h.status, 0) << h.err;
+        EXPECT_EQ(h.err, said + "\n");
+        EXPECT_EQ(h.out, plain.out);
+
+        const RunResult r = run_interactive({"--load", "win.brax"}, "Unlocked next mission");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("[brax] Unlocked next mission (3) for this run only\n"), std::string::npos) << r.out;
+        EXPECT_EQ(lines_of(r.err),
+                  (std::vector<std::string>{said, std::string("Not replacing progress.brax: it could not be read (") +
+                                                      f.reason + ")"}));
+        struct stat after;
+        ASSERT_EQ(lstat(progress.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+    }
+    run_as = -1;
+    std::system(("rm -f '" + path("progress.brax") + "'").c_str());
+}
+
+// Standard descriptors closed by whoever started the game get /dev/null, so no
+// file the game opens later (the display connection, say) takes their place,
+// and the game still ends on SIGTERM.
+TEST_F(MainTest, ClosedStandardDescriptorsGetDevNull) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (int fd = 0; fd <= 2; fd++) close(fd);
+        exec_child({}, {});
+    }
+    ASSERT_GT(pid, 0);
+    auto link_of = [&](int fd) {
+        char buf[4096];
+        const std::string at = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+        const ssize_t n = readlink(at.c_str(), buf, sizeof buf - 1);
+        return n < 0 ? std::string() : std::string(buf, (size_t)n);
+    };
+    bool filled = false;
+    for (int i = 0; i < 1000 && !filled; i++) {
+        filled = link_of(0) == "/dev/null" && link_of(1) == "/dev/null" && link_of(2) == "/dev/null";
+        if (!filled) usleep(10000);
+    }
+    // Give the game time to open its window and more, then see the descriptors held.
+    usleep(500000);
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(link_of(0), "/dev/null");
+    EXPECT_EQ(link_of(1), "/dev/null");
+    EXPECT_EQ(link_of(2), "/dev/null");
+    kill(pid, SIGTERM);
+    int ws = 0;
+    for (int i = 0; i < 1000 && waitpid(pid, &ws, WNOHANG) == 0; i++) usleep(10000);
+    if (waitpid(pid, &ws, WNOHANG) == 0) {
+        ADD_FAILURE() << "still running 10 s after SIGTERM";
+        kill(pid, SIGKILL);
+        waitpid(pid, &ws, 0);
+    }
+    EXPECT_EQ(exit_code(ws), 0);
+}
+
 // ---------------------------------------------------------------- command line
 
 struct CliCase {
@@ -743,6 +840,15 @@ TEST_F(MainTest, InteractiveRunWithoutDisplayIsRefused) {
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(file_exists(path("savegame.brax")));
     }
+    // A display that is named but not there is named in the line.
+    Env absent = no_display;
+    absent.push_back({"DISPLAY", ":987"});
+    const RunResult a = run_interactive({}, "", absent);
+    EXPECT_EQ(a.status, 1);
+    const auto ea = lines_of(a.err);
+    ASSERT_FALSE(ea.empty());
+    EXPECT_EQ(ea.back(), "No display: cannot open DISPLAY=:987; run with --headless N or BRAX_SHOT=1");
+    EXPECT_EQ(a.out, "");
     // The unattended modes need no display.
     const RunResult h = run({"--load", "a.brax", "--headless", "0"}, no_display);
     EXPECT_EQ(h.status, 0) << h.err;
@@ -858,7 +964,8 @@ TEST_F(MainTest, SaveOnQuitThatFailsIsReported) {
         const RunResult r = run_interactive({"--load", path("a.brax")});
         limit.reset();
         chmod(path(workdir).c_str(), 0755);
-        EXPECT_EQ(r.status, 0);
+        // The match was not kept: the run does not end as a success.
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "Could not save savegame.brax: " + reason + "\n");
         EXPECT_EQ(r.out.find("Game saved"), std::string::npos) << r.out;
         if (reason != "Is a directory") {
@@ -940,7 +1047,7 @@ TEST_F(MainTest, SaveAndSnapshotOntoAFifoFailAtOnce) {
         int status;
         const char* err;
     } cases[] = {
-        {"save on quit", "savegame.brax", [&] { return run_interactive({"--load", "a.brax"}); }, 0,
+        {"save on quit", "savegame.brax", [&] { return run_interactive({"--load", "a.brax"}); }, 1,
          "Could not save savegame.brax: No such device or address\n"},
         {"snapshot", "shot_0001.png",
          [&] { return run({"--mission", "1"}, {{"BRAX_SHOT", "1"}, {"BRAX_SHOT_T", "0"}}); }, 1,
