@@ -485,7 +485,7 @@ struct Sprites {
     TTF_Font* font_med;
     TTF_Font* font_big;
     // What the renderer keeps of earlier frames drawn with these textures and
-    // fonts (render.cpp); made on first use, dropped by sprites_free.
+    // fonts (render_cache.cpp); made on first use, dropped by sprites_free.
     struct RenderCache* cache;
 };
 
