@@ -50,6 +50,40 @@ int64_t monotonic_ms() {
     return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
+// fd moved above standard input, output and error (closing the old number),
+// or fd itself when it is already; -1 on failure, with errno set.
+int above_stdio(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int e = errno;
+    close(fd);
+    errno = e;
+    return moved;
+}
+
+// SIGCHLD at its default while the trial runs, when whoever started the game
+// left it ignored (kept across exec): then the kernel would reap the child
+// itself and waitpid would lose its answer. The old disposition comes back
+// afterwards, the child reaped by then, so the game is left as it was started.
+struct ChildSignal {
+    struct sigaction old {};
+    bool changed = false;
+    ChildSignal() {
+        if (sigaction(SIGCHLD, nullptr, &old) != 0) return;
+        const bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+        if (!ignored && !(old.sa_flags & SA_NOCLDWAIT)) return;
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        changed = sigaction(SIGCHLD, &dfl, nullptr) == 0;
+    }
+    ~ChildSignal() {
+        if (changed) sigaction(SIGCHLD, &old, nullptr);
+    }
+    ChildSignal(const ChildSignal&) = delete;
+    ChildSignal& operator=(const ChildSignal&) = delete;
+};
+
 // The probe's verdict, asked for once: every later window of the run makes
 // the same choice without starting another.
 bool g_probed = false;
@@ -145,14 +179,31 @@ RenderProbe render_probe_run(char* const* argv, int timeout_ms) {
         snprintf(p.detail, sizeof p.detail, "%s", strerror(errno));
         return p;
     }
+    // What the trial says on standard error (a GPU driver's and the display's
+    // complaints) is not for the player: the verdict line says what counts.
+    int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // Started with standard input or output closed, the pipe would take their
+    // numbers, and the child's dup2 onto itself would keep close-on-exec.
+    fds[0] = above_stdio(fds[0]);
+    fds[1] = above_stdio(fds[1]);
+    quiet = above_stdio(quiet);
+    if (fds[0] < 0 || fds[1] < 0) {
+        snprintf(p.detail, sizeof p.detail, "%s", strerror(errno));
+        for (int fd : {fds[0], fds[1], quiet})
+            if (fd >= 0) close(fd);
+        return p;
+    }
+    const ChildSignal reaped_here;
     const pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls until exec: other threads may hold locks.
         dup2(fds[1], 1);
+        if (quiet >= 0) dup2(quiet, 2);
         execv(argv[0], argv);
         _exit(127);
     }
     close(fds[1]);
+    if (quiet >= 0) close(quiet);
     if (pid < 0) {
         snprintf(p.detail, sizeof p.detail, "%s", strerror(errno));
         close(fds[0]);
