@@ -5,9 +5,12 @@
 // line that tells the player which renderer was taken.
 //
 // What callers may rely on: render_probe_run always reaps its child and
-// comes back within about its time limit, whatever the child does; the
-// verdict is asked for once a run (render_trial_verdict); render_say_choice
-// writes its line once a run. None of it runs on a worker thread.
+// comes back within about its time limit, whatever the child does, and gets
+// its answer however the caller was started (SIGCHLD ignored, standard
+// descriptors closed); the child's standard error goes to /dev/null, and the
+// caller's descriptors and SIGCHLD disposition are as they were afterwards.
+// The verdict is asked for once a run (render_trial_verdict);
+// render_say_choice writes its line once a run. Main thread only.
 #include "render_internal.h"
 
 #include <fcntl.h>
