@@ -3,12 +3,13 @@
 // shots, particles, selection, the bottom panel, status bars, minimap, and
 // the mission menu.
 //
-// What callers may rely on: main thread only; every layer draws exactly
-// what SDL's own calls would (the span writers and the kept-frame caches it
-// uses give SDL's bytes), clipped to the window, from any game record,
-// damaged ones included. The pieces live beside it: span.cpp (the exact
-// pixel writers), renderer_choice.cpp (the renderer trial), render_cache.cpp
-// (what is kept of earlier frames).
+// What callers may rely on: main thread only (worker threads blend bands of
+// the shape layers, touching only their own rows of the locked surface). A
+// frame is the same bytes whether it goes through SDL's own calls or
+// through the exact writers (span.cpp) and the kept-frame caches
+// (render_cache.cpp) where those apply; counts in the game record are
+// clamped to their arrays before anything is drawn. The renderer itself is
+// chosen with the trial in renderer_choice.cpp.
 #include "render_internal.h"
 
 #include <algorithm>
