@@ -7,10 +7,10 @@
 // What callers may rely on: every writer leaves exactly the bytes SDL's own
 // call would leave, or declines (returns false, writing nothing) where it
 // does not know SDL's pixels. span_blend writes exactly px[0, n); the others
-// clip to the w x h surface and never write outside it. They make no SDL call and touch only the pixels given, so worker
-// threads may run them on bands of rows of their own. The inner loops
-// (span_row, span_pixel) live in render_internal.h so the frame layers'
-// loops inline them too.
+// clip to the w x h surface and never write outside it. They make no SDL
+// call and touch only the pixels given, so worker threads may run them on
+// bands of rows of their own. The inner loops (span_row, span_pixel) live
+// in render_internal.h so the frame layers' loops inline them too.
 #include "render_internal.h"
 
 #include <algorithm>
