@@ -75,6 +75,7 @@ const RenderProbe& render_trial_verdict();
 void render_say_choice(SDL_Renderer* r, const char* named);
 
 // ---- frame layers (render.cpp) ----
+// Whether r is SDL's software renderer.
 bool is_software(SDL_Renderer* r);
 
 // ---- kept-frame caches (render_cache.cpp) ----
