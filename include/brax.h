@@ -485,7 +485,7 @@ struct Sprites {
     TTF_Font* font_med;
     TTF_Font* font_big;
     // What the renderer keeps of earlier frames drawn with these textures and
-    // fonts (render.cpp); made on first use, dropped by sprites_free.
+    // fonts (render_cache.cpp); made on first use, dropped by sprites_free.
     struct RenderCache* cache;
 };
 
@@ -885,6 +885,8 @@ struct RenderProbe {
 RenderProbe render_probe_parse(const char* out, bool clean_exit);
 // Runs argv[0] (a path) with argv, its standard output read as the verdict,
 // for at most timeout_ms; a probe still running then is killed (PROBE_TIMEOUT).
+// Its standard error goes to /dev/null. SIGCHLD left ignored by whoever
+// started the caller is at its default while the probe runs, then restored.
 RenderProbe render_probe_run(char* const* argv, int timeout_ms);
 void render_frame(Game* g);
 // Layers of a match frame in the order render_frame draws them; render_menu clears and presents by itself.

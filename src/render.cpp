@@ -1,200 +1,28 @@
-// Window, renderer, text and the per-frame driver of the interactive game.
-#include "brax.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
+// The interactive game's window and renderer, its pacing, and the layers of
+// a frame drawn in order (render_frame): ground, wrecks, buildings, units,
+// shots, particles, selection, the bottom panel, status bars, minimap, and
+// the mission menu.
+//
+// What callers may rely on: main thread only (worker threads blend bands of
+// the shape layers, touching only their own rows of the locked surface). A
+// frame is the same bytes whether it goes through SDL's own calls or
+// through the exact writers (span.cpp) and the kept-frame caches
+// (render_cache.cpp) where those apply; counts in the game record are
+// clamped to their arrays before anything is drawn. The renderer itself is
+// chosen with the trial in renderer_choice.cpp.
+#include "render_internal.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
-int g_render_probe = 0;
-
-namespace {
-
-// Long enough for a GPU driver's first start; a probe that takes longer is
-// taken as one that hangs.
-constexpr int PROBE_TIMEOUT_MS = 5000;
-
-// An OpenGL renderer whose driver draws on the processor (Mesa's llvmpipe or
-// softpipe): there it is far slower than SDL's own software renderer. Gives
-// the driver's name then, else nullptr.
-const char* gl_software_rasteriser(SDL_Renderer* r) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || strncmp(info.name, "opengl", 6) != 0) return nullptr;
-    using GetString = const unsigned char* (*)(unsigned int);
-    const GetString get = (GetString)SDL_GL_GetProcAddress("glGetString");
-    const char* name = get ? (const char*)get(0x1F01 /* GL_RENDERER */) : nullptr;
-    const bool soft =
-        name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "Software Rasterizer"));
-    return soft ? name : nullptr;
-}
-
-int64_t monotonic_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
-// The probe's verdict, asked for once: every later window of the run makes
-// the same choice without starting another.
-bool g_probed = false;
-RenderProbe g_probe{};
-bool g_choice_said = false;
-
-// One line on standard error for the first window of the run.
-void say_choice(SDL_Renderer* r, const char* named) {
-    if (g_choice_said) return;
-    g_choice_said = true;
-    SDL_RendererInfo info{};
-    const char* name = SDL_GetRendererInfo(r, &info) == 0 && info.name ? info.name : "?";
-    if (named) {
-        fprintf(stderr, "renderer: %s (SDL_RENDER_DRIVER=%s%s)\n", name, named,
-                SDL_strcasecmp(name, named) == 0 ? "" : " could not be used");
-        return;
-    }
-    if (strcmp(name, "software") != 0) {
-        fprintf(stderr, "renderer: %s\n", name);
-        return;
-    }
-    switch (g_probe.result) {
-        case PROBE_SOFT_GL:
-            fprintf(stderr, "renderer: software (OpenGL runs on a software rasteriser: %s)\n", g_probe.detail);
-            break;
-        case PROBE_TIMEOUT:
-            fprintf(stderr, "renderer: software (trying the accelerated renderer took over %d s)\n",
-                    PROBE_TIMEOUT_MS / 1000);
-            break;
-        case PROBE_FAILED:
-            fprintf(stderr, "renderer: software (trying the accelerated renderer failed: %s)\n", g_probe.detail);
-            break;
-        default:  // no accelerated renderer, in the probe or here
-            fprintf(stderr, "renderer: software (no accelerated renderer)\n");
-            break;
-    }
-}
-
-}  // namespace
-
-static bool is_software(SDL_Renderer* r) {
+bool is_software(SDL_Renderer* r) {
     SDL_RendererInfo info{};
     return SDL_GetRendererInfo(r, &info) == 0 && info.name && strcmp(info.name, "software") == 0;
-}
-
-void render_probe_child() {
-    // Ends with _exit: the driver's own teardown could crash or hang after the
-    // verdict, and what the probe holds goes with the process anyway.
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(1);
-    SDL_Window* w = SDL_CreateWindow("rustmire", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-    SDL_Renderer* r = w ? SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
-    SDL_RendererInfo info{};
-    const bool accelerated = r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED);
-    const char* soft = accelerated ? gl_software_rasteriser(r) : nullptr;
-    if (!accelerated)
-        fputs("none\n", stdout);
-    else if (soft)
-        printf("soft %s\n", soft);
-    else
-        fputs("gpu\n", stdout);
-    _exit(fflush(stdout) == 0 ? 0 : 1);
-}
-
-RenderProbe render_probe_parse(const char* out, bool clean_exit) {
-    RenderProbe p{PROBE_FAILED, "it gave no answer"};
-    const char* nl = out ? strchr(out, '\n') : nullptr;
-    if (!clean_exit || !nl) return p;
-    const size_t n = (size_t)(nl - out);
-    if (n == 3 && strncmp(out, "gpu", 3) == 0) {
-        p = {PROBE_GPU, ""};
-    } else if (n == 4 && strncmp(out, "none", 4) == 0) {
-        p = {PROBE_NO_ACCEL, ""};
-    } else if (n >= 5 && strncmp(out, "soft ", 5) == 0) {
-        p = {PROBE_SOFT_GL, ""};
-        snprintf(p.detail, sizeof p.detail, "%.*s", (int)(n - 5), out + 5);
-    }
-    return p;
-}
-
-RenderProbe render_probe_run(char* const* argv, int timeout_ms) {
-    RenderProbe p{PROBE_FAILED, ""};
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        snprintf(p.detail, sizeof p.detail, "%s", strerror(errno));
-        return p;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls until exec: other threads may hold locks.
-        dup2(fds[1], 1);
-        execv(argv[0], argv);
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        snprintf(p.detail, sizeof p.detail, "%s", strerror(errno));
-        close(fds[0]);
-        return p;
-    }
-    const int64_t deadline = monotonic_ms() + timeout_ms;
-    char out[512];
-    size_t len = 0;
-    bool late = false;
-    for (;;) {
-        const int64_t left = deadline - monotonic_ms();
-        late = left <= 0;
-        if (late) break;
-        pollfd pf{fds[0], POLLIN, 0};
-        const int k = poll(&pf, 1, (int)left);
-        if (k < 0 && errno == EINTR) continue;
-        late = k == 0;
-        if (k <= 0) break;
-        char buf[512];
-        const ssize_t got = read(fds[0], buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // end of output
-        const size_t take = std::min((size_t)got, sizeof out - 1 - len);
-        memcpy(out + len, buf, take);
-        len += take;
-    }
-    out[len] = '\0';
-    int ws = 0;
-    pid_t done = 0;
-    while (!late) {
-        done = waitpid(pid, &ws, WNOHANG);
-        if (done != 0 || monotonic_ms() >= deadline) break;
-        const timespec nap{0, 2000000};
-        nanosleep(&nap, nullptr);
-    }
-    // Closed only now, so that a probe still writing is not ended by the broken pipe.
-    close(fds[0]);
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &ws, 0);
-        p.result = PROBE_TIMEOUT;
-        return p;
-    }
-    if (done < 0) {
-        snprintf(p.detail, sizeof p.detail, "%s", strerror(errno));
-        return p;
-    }
-    const bool clean = WIFEXITED(ws) && WEXITSTATUS(ws) == 0;
-    p = render_probe_parse(out, clean);
-    if (WIFSIGNALED(ws))
-        snprintf(p.detail, sizeof p.detail, "it ended on signal %d (%s)", WTERMSIG(ws), strsignal(WTERMSIG(ws)));
-    else if (!clean)
-        snprintf(p.detail, sizeof p.detail, "it exited with status %d", WEXITSTATUS(ws));
-    return p;
 }
 
 int render_init(Game* g) {
@@ -203,17 +31,7 @@ int render_init(Game* g) {
     // libraries and threads in that run, not in the game.
     const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     const char* named = hint && hint[0] ? hint : nullptr;
-    if (!named && !g_probed) {
-        g_probed = true;
-        if (g_render_probe) {
-            char exe[] = "/proc/self/exe";
-            char arg[] = RENDER_PROBE_ARG;
-            char* argv[] = {exe, arg, nullptr};
-            g_probe = render_probe_run(argv, PROBE_TIMEOUT_MS);
-        } else {
-            g_probe = {PROBE_FAILED, "not possible in this program"};
-        }
-    }
+    const RenderProbeResult verdict = named ? PROBE_FAILED : render_trial_verdict().result;
     // Video and fonts only: audio is started separately by audio_init, so a
     // machine without a sound device still runs the game, silent.
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -231,167 +49,16 @@ int render_init(Game* g) {
     g->win = SDL_CreateWindow("rustmire - Dreadmoor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               1280, 720, SDL_WINDOW_SHOWN);
     if (!g->win) return 0;
-    if (named || g_probe.result == PROBE_GPU)
+    if (named || verdict == PROBE_GPU)
         g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     // Machines without a GPU (or with the offscreen video driver) still get a picture.
     if (!g->ren) g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
     if (!g->ren) g->ren = SDL_CreateRenderer(g->win, -1, SDL_RENDERER_SOFTWARE);
     if (!g->ren) return 0;
-    say_choice(g->ren, named);
+    render_say_choice(g->ren, named);
     SDL_SetRenderDrawBlendMode(g->ren, SDL_BLENDMODE_BLEND);
     sprites_init(&g->spr, g->ren);
     return 1;
-}
-
-// ---- what is kept of earlier frames ----
-// What an earlier frame made that a later one uses again, each giving exactly
-// the bytes the renderer would have made afresh: rendered text, turned unit
-// sprites, the ground, and (on a software renderer drawing the window surface
-// straight) sprites and tiles as the bytes SDL leaves. They belong to one
-// renderer and one sprite set.
-struct TurnKey {
-    const SDL_Texture* tex;
-    int w, h;
-    uint64_t angle;  // the bits of the angle in degrees
-    bool operator==(const TurnKey&) const = default;
-};
-struct TurnKeyHash {
-    size_t operator()(const TurnKey& k) const {
-        uint64_t v = (uint64_t)(uintptr_t)k.tex * 0x9E3779B97F4A7C15ull;
-        v ^= k.angle + 0x632BE59BD9B4E019ull + (v << 6) + (v >> 2);
-        v ^= (uint64_t)(uint32_t)k.w * 0x85EBCA77u + (uint64_t)(uint32_t)k.h;
-        return (size_t)(v ^ (v >> 29));
-    }
-};
-// A turned sprite: drawn at the destination's corner plus (dx, dy); no
-// texture when it covers no pixel; `direct` when it must be turned afresh.
-struct TurnedImage {
-    SDL_Texture* tex;
-    int dx, dy, w, h;
-    bool direct;
-};
-struct TextImage {
-    SDL_Texture* tex;
-    int w, h;
-    uint64_t used;
-};
-
-struct RenderCache {
-    SDL_Renderer* ren = nullptr;
-    // Turned sprites, made on the second request for the same one.
-    std::unordered_map<TurnKey, TurnedImage, TurnKeyHash> turned;
-    std::unordered_map<TurnKey, char, TurnKeyHash> asked;
-    // Where the software renderer turns each pixel of a sprite-sized texture:
-    // a texture whose texels hold their own coordinates, turned on a scratch surface.
-    SDL_Surface* scratch = nullptr;
-    SDL_Renderer* scratch_ren = nullptr;
-    SDL_Texture* coords = nullptr;
-    std::vector<uint32_t> texels[UT_COUNT][4];  // ARGB of each unit sprite, painted again
-    std::unordered_map<std::string, TextImage> text;
-    uint64_t text_clock = 0;
-    // The window surface's bytes after the clear and the terrain layer, and
-    // everything they depend on; the key of the last such ground drawn.
-    std::vector<uint8_t> ground, ground_key, ground_last;
-    // Terrain tiles as the bytes SDL's blended copy leaves on a surface of the
-    // window's format, kept where those do not depend on what was under them.
-    const SDL_Surface* tiles_for = nullptr;
-    Uint32 tiles_format = 0;
-    const SDL_Texture* tiles_of[T_COUNT] = {};
-    std::vector<uint8_t> tile[T_COUNT];
-    // Unit sprites as the bytes SDL's copy leaves on the window surface: each
-    // byte either kept or set, the set ones in runs of each row (byte offsets
-    // [runs[2k], runs[2k + 1]) for k in [row_runs[y], row_runs[y + 1])). Made
-    // for one surface, on the second request.
-    struct Painted {
-        int dx, dy, w, h;
-        std::vector<uint16_t> runs;
-        std::vector<uint32_t> row_runs;
-        std::vector<uint8_t> put;
-        bool direct;  // left to SDL
-    };
-    std::unordered_map<TurnKey, Painted, TurnKeyHash> painted;
-    const SDL_Surface* painted_for = nullptr;
-    Uint32 painted_format = 0;
-    SDL_Texture* capture = nullptr;
-
-    void drop_turned() {
-        for (auto& kv : turned)
-            if (kv.second.tex) SDL_DestroyTexture(kv.second.tex);
-        turned.clear();
-        asked.clear();
-    }
-    ~RenderCache() {
-        drop_turned();
-        for (auto& kv : text) SDL_DestroyTexture(kv.second.tex);
-        if (coords) SDL_DestroyTexture(coords);
-        if (capture) SDL_DestroyTexture(capture);
-        if (scratch_ren) SDL_DestroyRenderer(scratch_ren);
-        if (scratch) SDL_FreeSurface(scratch);
-    }
-};
-
-static RenderCache* render_cache(Sprites* s, SDL_Renderer* r) {
-    if (!s || !r) return nullptr;
-    if (!s->cache) {
-        s->cache = new RenderCache;
-        s->cache->ren = r;
-    }
-    return s->cache->ren == r ? s->cache : nullptr;
-}
-
-void render_cache_free(Sprites* s) {
-    if (!s) return;
-    delete s->cache;
-    s->cache = nullptr;
-}
-
-// Text textures kept; past this many, those not drawn lately go.
-static const size_t TEXT_CACHE_MAX = 256;
-
-void render_text(Sprites* s, SDL_Renderer* r, TTF_Font* f, const char* txt, int x, int y, SDL_Color c) {
-    if (!f || !txt || !txt[0] || !r) return;
-    // Only the sprite set's own fonts: another font could later sit at the same address.
-    RenderCache* rc = s && (f == s->font_small || f == s->font_med || f == s->font_big) ? render_cache(s, r) : nullptr;
-    std::string key;
-    if (rc) {
-        key.reserve(strlen(txt) + sizeof f + 4);
-        key.append((const char*)&f, sizeof f);
-        key.append((const char*)&c, 4);
-        key.append(txt);
-        const auto it = rc->text.find(key);
-        if (it != rc->text.end()) {
-            it->second.used = ++rc->text_clock;
-            const SDL_Rect dst = {x, y, it->second.w, it->second.h};
-            SDL_RenderCopy(r, it->second.tex, nullptr, &dst);
-            return;
-        }
-    }
-    SDL_Surface* surf = TTF_RenderText_Blended(f, txt, c);
-    if (!surf) return;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(r, surf);
-    if (tex) {
-        SDL_Rect dst = {x, y, surf->w, surf->h};
-        SDL_RenderCopy(r, tex, nullptr, &dst);
-        if (rc) {
-            if (rc->text.size() >= TEXT_CACHE_MAX) {
-                const uint64_t old = rc->text_clock - TEXT_CACHE_MAX / 2;
-                for (auto it = rc->text.begin(); it != rc->text.end();) {
-                    if (it->second.used <= old) {
-                        SDL_DestroyTexture(it->second.tex);
-                        it = rc->text.erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
-            }
-            if (rc->text.size() < TEXT_CACHE_MAX) {
-                rc->text.emplace(std::move(key), TextImage{tex, surf->w, surf->h, ++rc->text_clock});
-                tex = nullptr;
-            }
-        }
-        if (tex) SDL_DestroyTexture(tex);
-    }
-    SDL_FreeSurface(surf);
 }
 
 uint64_t render_pace_next(uint64_t due, uint64_t now, uint64_t period, uint64_t* wait) {
@@ -649,152 +316,6 @@ static void draw_shapes(SDL_Renderer* r, const ShapeLayer& L) {
     }
 }
 
-bool span_format(const SDL_PixelFormat* f, SpanFormat* out) {
-    if (!f) return false;
-    switch (f->format) {
-        case SDL_PIXELFORMAT_ARGB8888:
-        case SDL_PIXELFORMAT_RGB888:
-        case SDL_PIXELFORMAT_ABGR8888:
-        case SDL_PIXELFORMAT_BGR888:
-        case SDL_PIXELFORMAT_RGBA8888:
-        case SDL_PIXELFORMAT_RGBX8888:
-        case SDL_PIXELFORMAT_BGRA8888:
-        case SDL_PIXELFORMAT_BGRX8888: break;
-        default: return false;
-    }
-    *out = SpanFormat{{f->Rshift, f->Gshift, f->Bshift, f->Amask ? (int)f->Ashift : -1},
-                      f->Rmask | f->Gmask | f->Bmask | f->Amask};
-    return true;
-}
-
-SpanColour span_colour(const SpanFormat& f, SDL_Color c) {
-    const uint32_t a = c.a;
-    uint32_t add = ((uint32_t)c.r * a / 255u) << f.shift[0] | ((uint32_t)c.g * a / 255u) << f.shift[1] |
-                   ((uint32_t)c.b * a / 255u) << f.shift[2];
-    if (f.shift[3] >= 0) add |= a << f.shift[3];
-    SpanColour s{add, 255u - a, f.keep, {}, {}};
-    const uint32_t add4[4] = {add, add, add, add}, keep4[4] = {f.keep, f.keep, f.keep, f.keep};
-    memcpy(s.add4, add4, sizeof s.add4);
-    memcpy(s.keep4, keep4, sizeof s.keep4);
-    return s;
-}
-
-#if defined(__GNUC__)
-#define SPAN_INLINE inline __attribute__((always_inline))
-#else
-#define SPAN_INLINE inline
-#endif
-// One pixel, every byte at once, two to a 16-bit lane: d * inva never exceeds
-// 255 * 255, where (x + 1 + (x >> 8)) >> 8 is exactly x / 255. A byte of the
-// result plus its byte of `add` stays within 255, so no lane carries over.
-static SPAN_INLINE uint32_t span_pixel(uint32_t d, const SpanColour& c) {
-    const uint32_t M = 0x00FF00FFu;
-    uint32_t lo = (d & M) * c.inva, hi = ((d >> 8) & M) * c.inva;
-    lo = ((lo + 0x00010001u + ((lo >> 8) & M)) >> 8) & M;
-    hi = ((hi + 0x00010001u + ((hi >> 8) & M)) >> 8) & M;
-    return ((lo | (hi << 8)) + c.add) & c.keep;
-}
-
-// Four pixels at a time as sixteen bytes in 16-bit arithmetic, byte by byte,
-// which the compiler turns into vector instructions (the division by 255 into
-// a multiplication by its reciprocal, exact for 16-bit numbers).
-static SPAN_INLINE void span_row(uint32_t* px, int n, const SpanColour& c) {
-    uint8_t add[16], keep[16];
-    memcpy(add, c.add4, sizeof add);
-    memcpy(keep, c.keep4, sizeof keep);
-    if (c.inva == 0) {  // opaque: every pixel becomes the colour
-        std::fill_n(px, n, c.add & c.keep);
-        return;
-    }
-    const uint16_t inva = (uint16_t)c.inva;
-    uint8_t* p = (uint8_t*)px;
-    int i = 0;
-    for (; i + 4 <= n; i += 4, p += 16) {
-        for (int k = 0; k < 16; k++) {
-            const uint16_t x = (uint16_t)(p[k] * inva);
-            p[k] = (uint8_t)(((uint16_t)(x / 255u) + add[k]) & keep[k]);
-        }
-    }
-    for (; i < n; i++) px[i] = span_pixel(px[i], c);
-}
-void span_blend(uint32_t* px, int n, const SpanColour& c) { span_row(px, n, c); }
-
-// SDL_RenderDrawPoints: each point on the surface blended, in order, like a
-// fill of its one pixel; points off it are cut.
-bool span_points(uint8_t* px, int pitch, int w, int h, const SDL_Point* pts, int n, const SpanColour& c) {
-    const int M = 1 << 23;
-    for (int i = 0; i < n; i++)
-        if (std::abs(pts[i].x) >= M || std::abs(pts[i].y) >= M) return false;
-    for (int i = 0; i < n; i++) {
-        const SDL_Point q = pts[i];
-        if (q.x < 0 || q.x >= w || q.y < 0 || q.y >= h) continue;
-        uint32_t* p = (uint32_t*)(px + (size_t)q.y * (size_t)pitch) + q.x;
-        *p = span_pixel(*p, c);
-    }
-    return true;
-}
-
-// SDL_RenderDrawRect of a rectangle at least 2 x 2: its border, each pixel
-// blended once, cut by the surface's edges. Smaller ones SDL draws otherwise.
-bool span_outline(uint8_t* px, int pitch, int w, int h, int x, int y, int rw, int rh, const SpanColour& c) {
-    const int M = 1 << 22;
-    if (rw < 2 || rh < 2 || std::abs(x) >= M || std::abs(y) >= M || rw >= M || rh >= M) return false;
-    const int x1 = x + rw - 1, y1 = y + rh - 1;
-    const int a = std::max(x, 0), b = std::min(x1, w - 1);
-    for (int row : {y, y1})
-        if (row >= 0 && row < h && a <= b) span_row((uint32_t*)(px + (size_t)row * (size_t)pitch) + a, b - a + 1, c);
-    for (int yy = std::max(y + 1, 0); yy <= std::min(y1 - 1, h - 1); yy++) {
-        uint32_t* p = (uint32_t*)(px + (size_t)yy * (size_t)pitch);
-        for (int col : {x, x1})
-            if (col >= 0 && col < w) p[col] = span_pixel(p[col], c);
-    }
-    return true;
-}
-
-// The pixels of SDL_RenderDrawLine, which are Bresenham's from the first end
-// to the last, both drawn (none for a line of one point); a horizontal or
-// vertical line is its rectangle, cut by the surface's edges. Any other line
-// is known only when it lies wholly on the surface, and coordinates only
-// where float keeps them exact.
-bool span_line(uint8_t* px, int pitch, int w, int h, int x0, int y0, int x1, int y1, const SpanColour& c) {
-    const int M = 1 << 23;
-    if (std::abs(x0) >= M || std::abs(y0) >= M || std::abs(x1) >= M || std::abs(y1) >= M || w < 1 || h < 1)
-        return false;
-    const auto at = [&](int x, int y) { return (uint32_t*)(px + (size_t)y * (size_t)pitch) + x; };
-    if (x0 == x1 && y0 == y1) return true;  // SDL draws no pixel
-    if (y0 == y1) {
-        const int a = std::max(std::min(x0, x1), 0), b = std::min(std::max(x0, x1), w - 1);
-        if (y0 >= 0 && y0 < h && a <= b) span_row(at(a, y0), b - a + 1, c);
-        return true;
-    }
-    if (x0 == x1) {
-        const int a = std::max(std::min(y0, y1), 0), b = std::min(std::max(y0, y1), h - 1);
-        if (x0 >= 0 && x0 < w)
-            for (int y = a; y <= b; y++) *at(x0, y) = span_pixel(*at(x0, y), c);
-        return true;
-    }
-    if (x0 < 0 || x0 >= w || x1 < 0 || x1 >= w || y0 < 0 || y0 >= h || y1 < 0 || y1 >= h) return false;
-    const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-    const int sx = x1 < x0 ? -1 : 1, sy = y1 < y0 ? -1 : 1;
-    int n, d, dinc1, dinc2, xinc1, yinc1;
-    if (dx >= dy) {
-        n = dx + 1, d = 2 * dy - dx, dinc1 = 2 * dy, dinc2 = 2 * (dy - dx), xinc1 = sx, yinc1 = 0;
-    } else {
-        n = dy + 1, d = 2 * dx - dy, dinc1 = 2 * dx, dinc2 = 2 * (dx - dy), xinc1 = 0, yinc1 = sy;
-    }
-    int x = x0, y = y0;
-    for (int i = 0; i < n; i++) {
-        uint32_t* p = at(x, y);
-        *p = span_pixel(*p, c);
-        if (d < 0) {
-            d += dinc1, x += xinc1, y += yinc1;
-        } else {
-            d += dinc2, x += sx, y += sy;
-        }
-    }
-    return true;
-}
-
 // The window surface the renderer draws, when it is a software renderer drawing
 // it straight (no target texture, viewport, clip or scale) and the window is
 // shown: whether SDL draws into a hidden one depends on its build (this one
@@ -857,7 +378,7 @@ static SPAN_INLINE void blend_rect(const SpanRows& t, int x, int y, int w, int h
 static void blend_band(const ShapeLayer& L, const SpanRows& t, int b0, int b1) {
     for (const Shape& sh : L.shapes) {
         if (sh.bottom() <= b0 || sh.top() >= b1) continue;
-        const SpanColour c = span_colour(t.f, sh.c);
+        const SpanColour c = span_colour_inline(t.f, sh.c);
         if (sh.n >= 0 && std::abs(sh.x) < (1 << 23) && std::abs(sh.y) < (1 << 23)) {
             // Exact in float: SDL's rows are these, clipped to the surface.
             const int i0 = std::max({0, b0 - sh.y, -sh.y}), i1 = std::min({sh.n, b1 - 1 - sh.y, t.h - 1 - sh.y});
@@ -950,7 +471,7 @@ static void blend_disc_now(Game* g, const SpanTarget& t, SDL_Color c, int cx, in
         draw_row_disc(g->ren, cx, y0, n);
         return;
     }
-    const SpanColour sc = span_colour(t.f, c);
+    const SpanColour sc = span_colour_inline(t.f, c);
     for (int i = 0; i <= n; i++) {
         const int h = DISC_HALF.h[n][i];
         blend_rect(rows, cx - h, y0 + i, 2 * h + 1, 1, 0, rows.h, sc);
@@ -987,7 +508,7 @@ static void panel_fill(const PanelFill& p, int x, int y, int w, int h, Uint8 cr,
         return;
     }
     const SpanRows rows{(uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, p.f};
-    blend_rect(rows, x, y, w, h, 0, rows.h, span_colour(p.f, SDL_Color{cr, cg, cb, ca}));
+    blend_rect(rows, x, y, w, h, 0, rows.h, span_colour_inline(p.f, SDL_Color{cr, cg, cb, ca}));
 }
 static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Color c) {
     panel_fill(p, x, y, w, h, c.r, c.g, c.b, c.a);
@@ -996,7 +517,7 @@ static void panel_fill_c(const PanelFill& p, int x, int y, int w, int h, SDL_Col
 static void panel_points(const PanelFill& p, const SDL_Point* pts, int n, SDL_Color c) {
     set_color(p.r, c);
     if (p.s && SDL_RenderFlush(p.r) == 0 &&
-        span_points((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, pts, n, span_colour(p.f, c)))
+        span_points((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, pts, n, span_colour_inline(p.f, c)))
         return;
     SDL_RenderDrawPoints(p.r, pts, n);
 }
@@ -1006,7 +527,7 @@ static void panel_outline(const PanelFill& p, int x, int y, int w, int h, Uint8 
     SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
     if (p.s && SDL_RenderFlush(p.r) == 0 &&
         span_outline((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, x, y, w, h,
-                     span_colour(p.f, SDL_Color{cr, cg, cb, ca})))
+                     span_colour_inline(p.f, SDL_Color{cr, cg, cb, ca})))
         return;
     const SDL_Rect rc = {x, y, w, h};
     SDL_RenderDrawRect(p.r, &rc);
@@ -1026,7 +547,7 @@ static void panel_columns(const PanelFill& p, const int* xs, int n, int y0, int 
         return;
     }
     if (y0 == y1) return;  // lines of one point draw nothing
-    const SpanColour c = span_colour(p.f, SDL_Color{cr, cg, cb, ca});
+    const SpanColour c = span_colour_inline(p.f, SDL_Color{cr, cg, cb, ca});
     const int a = std::max(std::min(y0, y1), 0), b = std::min(std::max(y0, y1), p.s->h - 1);
     for (int y = a; y <= b; y++) {
         uint32_t* row = (uint32_t*)((uint8_t*)p.s->pixels + (size_t)y * (size_t)p.s->pitch);
@@ -1040,7 +561,7 @@ static void panel_line(const PanelFill& p, int x0, int y0, int x1, int y1, Uint8
     SDL_SetRenderDrawColor(p.r, cr, cg, cb, ca);
     if (p.s && SDL_RenderFlush(p.r) == 0 &&
         span_line((uint8_t*)p.s->pixels, p.s->pitch, p.s->w, p.s->h, x0, y0, x1, y1,
-                  span_colour(p.f, SDL_Color{cr, cg, cb, ca})))
+                  span_colour_inline(p.f, SDL_Color{cr, cg, cb, ca})))
         return;
     SDL_RenderDrawLine(p.r, x0, y0, x1, y1);
 }
@@ -1089,57 +610,6 @@ static float clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); 
 
 // ---- terrain, wrecks, buildings ----
 
-static bool unmodulated_blend(SDL_Texture* t) {
-    SDL_BlendMode bm = SDL_BLENDMODE_NONE;
-    Uint8 a = 0, cr = 0, cg = 0, cb = 0;
-    return t && SDL_GetTextureBlendMode(t, &bm) == 0 && bm == SDL_BLENDMODE_BLEND && SDL_GetTextureAlphaMod(t, &a) == 0 &&
-           a == 255 && SDL_GetTextureColorMod(t, &cr, &cg, &cb) == 0 && (cr & cg & cb) == 255;
-}
-
-// Copies each terrain texture onto a 32 x 32 target of the surface's format
-// filled first with zero bytes and then with 0xFF bytes; the tiles that come
-// out the same both times are kept as those bytes.
-static void make_tiles(RenderCache* rc, SDL_Renderer* r, Sprites* spr, SDL_Surface* s) {
-    rc->tiles_for = s;
-    rc->tiles_format = s->format->format;
-    for (int k = 0; k < T_COUNT; k++) {
-        rc->tiles_of[k] = spr->terrain[k];
-        rc->tile[k].clear();
-    }
-    const int bpp = s->format->BytesPerPixel, row = 32 * bpp;
-    SDL_Texture* target = SDL_CreateTexture(r, s->format->format, SDL_TEXTUREACCESS_TARGET, 32, 32);
-    if (!target) return;
-    const SDL_Rect all = {0, 0, 32, 32};
-    std::vector<uint8_t> got[2];
-    for (int k = 0; k < T_COUNT; k++) {
-        SDL_Texture* tex = spr->terrain[k];
-        int tw = 0, th = 0;
-        if (!unmodulated_blend(tex) || SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0 || tw != 32 || th != 32)
-            continue;
-        bool ok = true;
-        for (int i = 0; i < 2 && ok; i++) {
-            got[i].assign((size_t)row * 32, i ? 0xFF : 0x00);
-            ok = SDL_UpdateTexture(target, nullptr, got[i].data(), row) == 0 && SDL_SetRenderTarget(r, target) == 0 &&
-                 SDL_RenderCopy(r, tex, nullptr, &all) == 0 &&
-                 SDL_RenderReadPixels(r, nullptr, s->format->format, got[i].data(), row) == 0;
-            if (SDL_SetRenderTarget(r, nullptr) != 0) ok = false;
-        }
-        if (ok && got[0] == got[1]) rc->tile[k] = got[0];
-    }
-    SDL_DestroyTexture(target);
-}
-
-// A kept tile written straight into the surface, clipped to it.
-static void put_tile(SDL_Surface* s, const std::vector<uint8_t>& tile, int x, int y) {
-    const int bpp = s->format->BytesPerPixel;
-    const int x0 = std::max(x, 0), x1 = std::min(x + 32, s->w), y0 = std::max(y, 0), y1 = std::min(y + 32, s->h);
-    if (x0 >= x1 || y0 >= y1) return;
-    for (int yy = y0; yy < y1; yy++)
-        memcpy((uint8_t*)s->pixels + (size_t)yy * (size_t)s->pitch + (size_t)x0 * (size_t)bpp,
-               tile.data() + (size_t)(yy - y) * 32 * (size_t)bpp + (size_t)(x0 - x) * (size_t)bpp,
-               (size_t)(x1 - x0) * (size_t)bpp);
-}
-
 void render_world(Game* g) {
     SDL_Renderer* r = g->ren;
     // On a software renderer drawing the window surface straight, tiles whose
@@ -1149,14 +619,7 @@ void render_world(Game* g) {
     const PanelFill pf = panel_fill_start(g);
     RenderCache* rc = s && !SDL_MUSTLOCK(s) ? render_cache(&g->spr, r) : nullptr;
     const std::vector<uint8_t>* kept[T_COUNT] = {};
-    if (rc) {
-        bool same = rc->tiles_for == s && rc->tiles_format == s->format->format;
-        for (int k = 0; k < T_COUNT; k++) same = same && rc->tiles_of[k] == g->spr.terrain[k];
-        if (!same) make_tiles(rc, r, &g->spr, s);
-        for (int k = 0; k < T_COUNT; k++)
-            if (!rc->tile[k].empty() && unmodulated_blend(g->spr.terrain[k])) kept[k] = &rc->tile[k];
-        if (SDL_RenderFlush(r) != 0) rc = nullptr;
-    }
+    if (rc && !render_cache_tiles(rc, r, &g->spr, s, kept)) rc = nullptr;
     const int tx0 = trunc_px(g->cam.x * 0.03125f) - 1, ty0 = trunc_px(g->cam.y * 0.03125f) - 1;
     const int tx1 = trunc_px((g->cam.x + 1280.0f) * 0.03125f) + 1, ty1 = trunc_px((g->cam.y + 720.0f) * 0.03125f) + 1;
     for (int ty = ty0; ty <= ty1; ty++) {
@@ -1194,8 +657,10 @@ void render_world(Game* g) {
 // ---- the ground: the clear and the terrain layer, kept while nothing under them changes ----
 template <typename T>
 static void key_put(std::vector<uint8_t>* k, const T& v) {
-    const uint8_t* p = (const uint8_t*)&v;
-    k->insert(k->end(), p, p + sizeof v);
+    // Not insert(): GCC 12 at -O3 takes its range for an overflow once this is inlined into render_frame.
+    const size_t at = k->size();
+    k->resize(at + sizeof v);
+    memcpy(k->data() + at, &v, sizeof v);
 }
 
 // Everything the cleared surface with render_world's drawing on it depends on.
@@ -1243,13 +708,9 @@ static void draw_ground(Game* g) {
     SDL_Surface* s = ground_surface(g);
     RenderCache* rc = s ? render_cache(&g->spr, r) : nullptr;
     std::vector<uint8_t> key;
-    const size_t bytes = s ? (size_t)s->pitch * (size_t)s->h : 0;
     if (rc) {
         ground_key(g, s, &key);
-        if (!rc->ground.empty() && rc->ground.size() == bytes && key == rc->ground_key && SDL_RenderFlush(r) == 0 &&
-            (!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0)) {
-            memcpy(s->pixels, rc->ground.data(), bytes);
-            if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        if (render_cache_ground_put(rc, r, s, key)) {
             SDL_SetRenderDrawColor(r, 0, 0, 0, 22);  // as render_world leaves it
             return;
         }
@@ -1257,13 +718,7 @@ static void draw_ground(Game* g) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     render_world(g);
-    if (!rc) return;
-    if (key == rc->ground_last && SDL_RenderFlush(r) == 0 && (!SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0)) {
-        rc->ground.assign((const uint8_t*)s->pixels, (const uint8_t*)s->pixels + bytes);
-        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-        rc->ground_key = key;
-    }
-    rc->ground_last = std::move(key);
+    if (rc) render_cache_ground_keep(rc, r, s, std::move(key));
 }
 
 
@@ -1318,9 +773,6 @@ static void health_fill(const PanelFill& pf, int x, int y, int w, int h, float f
          255);
 }
 
-static bool paint_copy(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, const SDL_Rect& dst,
-                       double angle, bool turned);
-static bool turns_kept(SDL_Renderer* r);
 
 void render_buildings(Game* g) {
     SDL_Renderer* r = g->ren;
@@ -1434,293 +886,6 @@ static int ring_extra(int type) {
         case UT_RAVAGER: return 4;
         default: return 2;
     }
-}
-
-// ---- turned unit sprites ----
-// SDL's software renderer turns a texture by copying it, scaled to the
-// destination's size, into a new surface, turning that with nearest-texel
-// sampling into another whose uncovered pixels are transparent, and blending
-// the result in with the texture's blend mode and modulation. With nearest
-// sampling the turned image is a rearrangement of the texels, the same at
-// every position: it is found once by turning a texture of texel coordinates
-// the same way, and then drawn as a plain copy of the rearranged texels.
-static bool turns_kept(SDL_Renderer* r) {
-    if (!is_software(r)) return false;
-    float sx = 0.0f, sy = 0.0f;
-    SDL_RenderGetScale(r, &sx, &sy);
-    SDL_Rect vp{};
-    SDL_RenderGetViewport(r, &vp);
-    return sx == 1.0f && sy == 1.0f && vp.x == 0 && vp.y == 0 && !SDL_RenderIsClipEnabled(r);
-}
-
-// A texture drawn as it was painted: blended, unmodulated, nearest texel.
-static bool plain_blended(SDL_Texture* t) {
-    SDL_BlendMode bm = SDL_BLENDMODE_NONE;
-    Uint8 a = 0, cr = 0, cg = 0, cb = 0;
-    SDL_ScaleMode sm = SDL_ScaleModeLinear;
-    return SDL_GetTextureBlendMode(t, &bm) == 0 && bm == SDL_BLENDMODE_BLEND && SDL_GetTextureAlphaMod(t, &a) == 0 &&
-           a == 255 && SDL_GetTextureColorMod(t, &cr, &cg, &cb) == 0 && (cr & cg & cb) == 255 &&
-           SDL_GetTextureScaleMode(t, &sm) == 0 && sm == SDL_ScaleModeNearest;
-}
-
-static const int SPRITE_PX = 30;    // unit sprites are painted 30 x 30
-static const int SCRATCH_PX = 256;  // room for a turned image of up to 64 x 64 at SCRATCH_AT
-static const int SCRATCH_AT = 96;
-static const size_t TURNED_MAX = 512;
-
-// The image SDL's software renderer would blend in for the unit sprite `tex`
-// of (type, faction) copied to a w x h destination turned by `angle` degrees.
-static TurnedImage make_turned(RenderCache* rc, SDL_Renderer* r, SDL_Texture* tex, int type, int faction, int w, int h,
-                               double angle) {
-    TurnedImage out{nullptr, 0, 0, 0, 0, true};
-    Uint32 format = 0;
-    int access = 0, tw = 0, th = 0;
-    if (SDL_QueryTexture(tex, &format, &access, &tw, &th) != 0 || tw != SPRITE_PX || th != SPRITE_PX) return out;
-    if (SDL_BITSPERPIXEL(format) != 32 || !SDL_ISPIXELFORMAT_ALPHA(format) || w < 1 || h < 1 || w > 64 || h > 64)
-        return out;
-    if (type < 1 || type >= UT_COUNT || faction < 0 || faction > 3) return out;
-    if (!rc->scratch) {
-        rc->scratch = SDL_CreateRGBSurfaceWithFormat(0, SCRATCH_PX, SCRATCH_PX, 32, SDL_PIXELFORMAT_ARGB8888);
-        rc->scratch_ren = rc->scratch ? SDL_CreateSoftwareRenderer(rc->scratch) : nullptr;
-    }
-    if (!rc->scratch_ren) return out;
-    Uint32 cfmt = 0;
-    if (rc->coords && (SDL_QueryTexture(rc->coords, &cfmt, nullptr, nullptr, nullptr) != 0 || cfmt != format)) {
-        SDL_DestroyTexture(rc->coords);
-        rc->coords = nullptr;
-    }
-    if (!rc->coords) {
-        SDL_PixelFormat* pf = SDL_AllocFormat(format);
-        rc->coords = pf ? SDL_CreateTexture(rc->scratch_ren, format, SDL_TEXTUREACCESS_STATIC, SPRITE_PX, SPRITE_PX)
-                        : nullptr;
-        if (rc->coords) {
-            uint32_t cells[SPRITE_PX * SPRITE_PX];
-            for (int y = 0; y < SPRITE_PX; y++)
-                for (int x = 0; x < SPRITE_PX; x++)
-                    cells[y * SPRITE_PX + x] = SDL_MapRGBA(pf, (Uint8)x, (Uint8)y, 1, 255);
-            if (SDL_UpdateTexture(rc->coords, nullptr, cells, SPRITE_PX * 4) != 0 ||
-                SDL_SetTextureBlendMode(rc->coords, SDL_BLENDMODE_BLEND) != 0 ||
-                SDL_SetTextureScaleMode(rc->coords, SDL_ScaleModeNearest) != 0) {
-                SDL_DestroyTexture(rc->coords);
-                rc->coords = nullptr;
-            }
-        }
-        if (pf) SDL_FreeFormat(pf);
-        if (!rc->coords) return out;
-    }
-    std::vector<uint32_t>& texels = rc->texels[type][faction];
-    if (texels.empty()) {
-        std::vector<uint8_t> rgba((size_t)SPRITE_PX * SPRITE_PX * 4, 0);
-        Canvas c{rgba.data(), SPRITE_PX, SPRITE_PX, SPRITE_PX * 4};
-        sprites_paint_unit(&c, (UnitType)type, (Faction)faction);
-        texels.resize((size_t)SPRITE_PX * SPRITE_PX);
-        for (size_t i = 0; i < texels.size(); i++) {
-            const uint8_t* p = &rgba[4 * i];
-            texels[i] = (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
-        }
-    }
-    SDL_FillRect(rc->scratch, nullptr, 0);
-    const SDL_Rect at = {SCRATCH_AT, SCRATCH_AT, w, h};
-    if (SDL_RenderCopyEx(rc->scratch_ren, rc->coords, nullptr, &at, angle, nullptr, SDL_FLIP_NONE) != 0 ||
-        SDL_RenderFlush(rc->scratch_ren) != 0)
-        return out;
-    if (SDL_MUSTLOCK(rc->scratch) && SDL_LockSurface(rc->scratch) != 0) return out;
-    const uint8_t* base = (const uint8_t*)rc->scratch->pixels;
-    const int pitch = rc->scratch->pitch;
-    const auto cell = [&](int x, int y) { return ((const uint32_t*)(base + (size_t)y * (size_t)pitch))[x]; };
-    int x0 = SCRATCH_PX, y0 = SCRATCH_PX, x1 = -1, y1 = -1;
-    bool sane = true;
-    for (int y = 0; y < SCRATCH_PX; y++)
-        for (int x = 0; x < SCRATCH_PX; x++) {
-            const uint32_t v = cell(x, y);
-            if (!(v >> 24)) continue;
-            sane = sane && (v >> 24) == 255 && (v & 255) == 1 && ((v >> 16) & 255) < SPRITE_PX &&
-                   ((v >> 8) & 255) < SPRITE_PX;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-    // Anything the scratch surface could have clipped is turned afresh each time.
-    sane = sane && (x1 < 0 || (x0 > 0 && y0 > 0 && x1 < SCRATCH_PX - 1 && y1 < SCRATCH_PX - 1));
-    std::vector<uint32_t> img;
-    if (sane && x1 >= 0) {
-        const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
-        img.resize((size_t)iw * (size_t)ih);
-        for (int y = 0; y < ih; y++)
-            for (int x = 0; x < iw; x++) {
-                const uint32_t v = cell(x0 + x, y0 + y);
-                img[(size_t)y * iw + x] = (v >> 24) ? texels[((v >> 8) & 255) * SPRITE_PX + ((v >> 16) & 255)] : 0u;
-            }
-    }
-    if (SDL_MUSTLOCK(rc->scratch)) SDL_UnlockSurface(rc->scratch);
-    if (!sane) return out;
-    if (x1 < 0) return TurnedImage{nullptr, 0, 0, 0, 0, false};  // covers nothing
-    const int iw = x1 - x0 + 1, ih = y1 - y0 + 1;
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, iw, ih);
-    if (!t) return out;
-    if (SDL_UpdateTexture(t, nullptr, img.data(), iw * 4) != 0 || SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND) != 0) {
-        SDL_DestroyTexture(t);
-        return out;
-    }
-    return TurnedImage{t, x0 - SCRATCH_AT, y0 - SCRATCH_AT, iw, ih, false};
-}
-
-// SDL_RenderCopyEx(r, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE) for a
-// unit sprite from a kept image; false when the caller must make that call.
-static bool copy_turned(RenderCache* rc, SDL_Renderer* r, SDL_Texture* tex, int type, int faction, const SDL_Rect& dst,
-                        double angle) {
-    // A whole number of turns SDL draws as a plain scaled copy, which a kept
-    // image would not repeat byte for byte (it leaves the padding byte of an
-    // RGB888 surface alone); and far-out angles are left to SDL as they come.
-    if (!rc || !tex || !(std::fabs(angle) < 1.0e9) || std::trunc(angle / 360.0) == angle / 360.0) return false;
-    if (!plain_blended(tex)) return false;
-    uint64_t bits = 0;
-    memcpy(&bits, &angle, sizeof bits);
-    const TurnKey key{tex, dst.w, dst.h, bits};
-    auto it = rc->turned.find(key);
-    if (it == rc->turned.end()) {
-        // A heading seen once (a unit turning) is turned afresh; seen again, it is kept.
-        if (rc->asked.size() >= 4 * TURNED_MAX) rc->asked.clear();
-        if (rc->asked.emplace(key, 1).second) return false;
-        if (rc->turned.size() >= TURNED_MAX) rc->drop_turned();
-        it = rc->turned.emplace(key, make_turned(rc, r, tex, type, faction, dst.w, dst.h, angle)).first;
-    }
-    const TurnedImage& im = it->second;
-    if (im.direct) return false;
-    if (im.tex) {
-        const SDL_Rect d = {dst.x + im.dx, dst.y + im.dy, im.w, im.h};
-        SDL_RenderCopy(r, im.tex, nullptr, &d);
-    }
-    return true;
-}
-
-// ---- unit sprites written as bytes ----
-// What SDL's copy of a sprite leaves on a surface of the window's format,
-// found by letting it draw on a target of that format filled with zero bytes
-// and again with 0xFF bytes: a byte that follows the background is kept, one
-// that comes out the same both times is set; anything else is left to SDL.
-static const int CAPTURE_PX = 160, CAPTURE_AT = 32;
-
-static RenderCache::Painted make_painted(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, int w,
-                                         int h, double angle, bool turned) {
-    RenderCache::Painted out{0, 0, 0, 0, {}, {}, {}, true};
-    const int bpp = s->format->BytesPerPixel, row = CAPTURE_PX * bpp;
-    if (w < 1 || h < 1 || w > (turned ? 64 : 96) || h > (turned ? 64 : 96)) return out;
-    if (!rc->capture)
-        rc->capture = SDL_CreateTexture(r, s->format->format, SDL_TEXTUREACCESS_TARGET, CAPTURE_PX, CAPTURE_PX);
-    if (!rc->capture) return out;
-    std::vector<uint8_t> got[2];
-    const SDL_Rect at = {CAPTURE_AT, CAPTURE_AT, w, h};
-    for (int i = 0; i < 2; i++) {
-        got[i].assign((size_t)row * CAPTURE_PX, i ? 0xFF : 0x00);
-        bool ok = SDL_UpdateTexture(rc->capture, nullptr, got[i].data(), row) == 0 &&
-                  SDL_SetRenderTarget(r, rc->capture) == 0 &&
-                  (turned ? SDL_RenderCopyEx(r, tex, nullptr, &at, angle, nullptr, SDL_FLIP_NONE)
-                          : SDL_RenderCopy(r, tex, nullptr, &at)) == 0 &&
-                  SDL_RenderReadPixels(r, nullptr, s->format->format, got[i].data(), row) == 0;
-        if (SDL_SetRenderTarget(r, nullptr) != 0 || !ok) return out;
-    }
-    int x0 = CAPTURE_PX, y0 = CAPTURE_PX, x1 = -1, y1 = -1;
-    const std::vector<uint8_t> zeros((size_t)row, 0x00), ones((size_t)row, 0xFF);
-    for (int y = 0; y < CAPTURE_PX; y++) {
-        if (memcmp(&got[0][(size_t)y * row], zeros.data(), (size_t)row) == 0 &&
-            memcmp(&got[1][(size_t)y * row], ones.data(), (size_t)row) == 0)
-            continue;  // a row the copy left alone
-        for (int x = 0; x < CAPTURE_PX; x++) {
-            bool touched = false;
-            for (int b = 0; b < bpp; b++) {
-                const size_t i = (size_t)y * row + (size_t)x * bpp + b;
-                const bool follows = got[0][i] == 0x00 && got[1][i] == 0xFF;
-                if (!follows && got[0][i] != got[1][i]) return out;  // depends on the background otherwise
-                touched = touched || !follows;
-            }
-            if (touched) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-    }
-    if (x1 < 0) return RenderCache::Painted{0, 0, 0, 0, {}, {}, {}, false};
-    if (x0 == 0 || y0 == 0 || x1 == CAPTURE_PX - 1 || y1 == CAPTURE_PX - 1) return out;  // may have been cut
-    out.dx = x0 - CAPTURE_AT;
-    out.dy = y0 - CAPTURE_AT;
-    out.w = x1 - x0 + 1;
-    out.h = y1 - y0 + 1;
-    const int n = out.w * bpp;
-    out.put.resize((size_t)n * out.h);
-    out.row_runs.push_back(0);
-    for (int y = 0; y < out.h; y++) {
-        int start = -1;
-        for (int b = 0; b <= n; b++) {
-            const size_t i = (size_t)(y0 + y) * row + (size_t)x0 * bpp + b;
-            const bool set = b < n && !(got[0][i] == 0x00 && got[1][i] == 0xFF);
-            if (set) out.put[(size_t)y * n + b] = got[0][i];
-            if (set && start < 0) start = b;
-            if (!set && start >= 0) {
-                out.runs.push_back((uint16_t)start);
-                out.runs.push_back((uint16_t)b);
-                start = -1;
-            }
-        }
-        out.row_runs.push_back((uint32_t)(out.runs.size() / 2));
-    }
-    out.direct = false;
-    return out;
-}
-
-// The copy SDL_RenderCopyEx (`turned`) or SDL_RenderCopy would make of a
-// whole texture, written straight into the window surface `s`; false when
-// the caller must make that call.
-static bool paint_copy(RenderCache* rc, SDL_Renderer* r, SDL_Surface* s, SDL_Texture* tex, const SDL_Rect& dst,
-                       double angle, bool turned) {
-    if (!rc || !s || !tex || SDL_MUSTLOCK(s) || !(std::fabs(angle) < 1.0e9) || !plain_blended(tex)) return false;
-    // A whole number of turns is a plain copy. A scaled copy's sampling a cut
-    // at the surface's edge would change.
-    int tw = 0, th = 0;
-    if (SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th) != 0) return false;
-    const bool plain = !turned || std::trunc(angle / 360.0) == angle / 360.0;
-    if (plain && (tw != dst.w || th != dst.h) &&
-        (dst.x < 0 || dst.y < 0 || dst.x + dst.w > s->w || dst.y + dst.h > s->h))
-        return false;
-    if (!turned) angle = 0.0;
-    if (rc->painted_for != s || rc->painted_format != s->format->format) {
-        rc->painted.clear();
-        if (rc->capture) SDL_DestroyTexture(rc->capture);
-        rc->capture = nullptr;
-        rc->painted_for = s;
-        rc->painted_format = s->format->format;
-    }
-    uint64_t bits = 0;
-    memcpy(&bits, &angle, sizeof bits);
-    const TurnKey key{tex, dst.w, turned ? dst.h : -dst.h, bits};  // a plain copy's height negated
-    auto it = rc->painted.find(key);
-    if (it == rc->painted.end()) {
-        if (rc->asked.size() >= 4 * TURNED_MAX) rc->asked.clear();
-        if (rc->asked.emplace(key, 1).second) return false;
-        if (rc->painted.size() >= TURNED_MAX) rc->painted.clear();
-        it = rc->painted.emplace(key, make_painted(rc, r, s, tex, dst.w, dst.h, angle, turned)).first;
-    }
-    const RenderCache::Painted& im = it->second;
-    if (im.direct) return false;
-    if (im.w == 0 || SDL_RenderFlush(r) != 0) return im.w == 0;
-    const int bpp = s->format->BytesPerPixel;
-    const int px = dst.x + im.dx, py = dst.y + im.dy;
-    const int x0 = std::max(px, 0), x1 = std::min(px + im.w, s->w), y0 = std::max(py, 0), y1 = std::min(py + im.h, s->h);
-    // The row's bytes [b0, b1) of the image lie on the surface.
-    const int b0 = (x0 - px) * bpp, b1 = (x1 - px) * bpp, n = im.w * bpp;
-    for (int y = y0; y < y1; y++) {
-        uint8_t* d = (uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
-        const uint8_t* p = im.put.data() + (size_t)(y - py) * (size_t)n;
-        for (uint32_t k = im.row_runs[(size_t)(y - py)]; k < im.row_runs[(size_t)(y - py) + 1]; k++) {
-            const int a = std::max((int)im.runs[2 * k], b0), b = std::min((int)im.runs[2 * k + 1], b1);
-            if (a < b) memcpy(d + (ptrdiff_t)px * bpp + a, p + a, (size_t)(b - a));
-        }
-    }
-    return true;
-}
-
-bool render_unit_sprite(Sprites* s, SDL_Renderer* r, int type, int faction, const SDL_Rect* dst, double angle) {
-    if (!s || !r || !dst || type < 0 || type >= UT_COUNT || faction < 0 || faction > 3) return false;
-    SDL_Texture* tex = s->unit[type][faction];
-    RenderCache* rc = turns_kept(r) ? render_cache(s, r) : nullptr;
-    if (copy_turned(rc, r, tex, type, faction, *dst, angle)) return true;
-    SDL_RenderCopyEx(r, tex, nullptr, dst, angle, nullptr, SDL_FLIP_NONE);
-    return false;
 }
 
 void render_units(Game* g) {

@@ -4,20 +4,26 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "brax.h"
+#include "child_util.h"
 #include "file_util.h"
 #include "piped_run_util.h"
+#include "rlimit_util.h"
 
 namespace {
 
@@ -258,6 +264,264 @@ TEST(RendererChoice, ProbeRunAnswersWithAVerdict) {
     const RenderProbe p = render_probe_run(argv, 10000);
     EXPECT_TRUE(p.result == PROBE_GPU || p.result == PROBE_SOFT_GL || p.result == PROBE_NO_ACCEL)
         << result_name(p.result) << ": " << p.detail;
+}
+
+// ---------------------------------------------------------------- however the trial's caller was started
+
+// What whoever started the caller may have left it: SIGCHLD ignored (kept
+// across exec), or standard descriptors closed, so that the trial's pipe
+// takes their numbers.
+enum class Start { Plain, ChildSignalIgnored, NoChildWait, StdoutClosed, StdinStdoutClosed, StdioClosed };
+const struct StartCase {
+    const char* name;
+    Start start;
+} kStarts[] = {
+    {"plain", Start::Plain},
+    {"sigchld-ignored", Start::ChildSignalIgnored},
+    {"sigchld-nocldwait", Start::NoChildWait},
+    {"stdout-closed", Start::StdoutClosed},
+    {"stdin-stdout-closed", Start::StdinStdoutClosed},
+    {"stdio-closed", Start::StdioClosed},
+};
+
+void start_as(Start s) {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    switch (s) {
+        case Start::Plain: break;
+        case Start::ChildSignalIgnored:
+            sa.sa_handler = SIG_IGN;
+            sigaction(SIGCHLD, &sa, nullptr);
+            break;
+        case Start::NoChildWait:
+            sa.sa_handler = SIG_DFL;
+            sa.sa_flags = SA_NOCLDWAIT;
+            sigaction(SIGCHLD, &sa, nullptr);
+            break;
+        case Start::StdoutClosed: close(1); break;
+        case Start::StdinStdoutClosed:
+            close(0);
+            close(1);
+            break;
+        case Start::StdioClosed:
+            close(0);
+            close(1);
+            close(2);
+            break;
+    }
+}
+
+std::string child_signal_disposition() {
+    struct sigaction sa {};
+    if (sigaction(SIGCHLD, nullptr, &sa) != 0) return "?";
+    if (sa.sa_flags & SA_NOCLDWAIT) return "nocldwait";
+    return sa.sa_handler == SIG_IGN ? "ignored" : sa.sa_handler == SIG_DFL ? "default" : "handled";
+}
+
+int open_fds() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) n++;
+        closedir(d);
+    }
+    return n;
+}
+
+// A probe whose driver complains on standard error before it answers.
+const char kNoisyProbe[] = "echo 'driver noise: MESA-LOADER failed' >&2; echo 'X error too' >&2; echo gpu";
+
+// In a child of this binary (BRAX_TRIAL_START set): starts as the case says,
+// runs one trial (BRAX_TRIAL_PROBE: "noisy" or "game"), writes what it got to
+// BRAX_TRIAL_OUT and its own standard error to BRAX_TRIAL_ERR, and leaves
+// before any test runs.
+class TrialChild : public ::testing::Environment {
+public:
+    void SetUp() override {
+        const char* start = getenv("BRAX_TRIAL_START");
+        const char* probe = getenv("BRAX_TRIAL_PROBE");
+        const char* out = getenv("BRAX_TRIAL_OUT");
+        const char* err = getenv("BRAX_TRIAL_ERR");
+        if (!start || !probe || !out || !err) return;
+        const StartCase* c = nullptr;
+        for (const StartCase& k : kStarts)
+            if (strcmp(k.name, start) == 0) c = &k;
+        if (!c) _exit(2);
+        FILE* f = fopen(out, "w");  // before the start's closing: it keeps a number above 2
+        const int e = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!f || e < 0 || dup2(e, 2) != 2) _exit(3);
+        close(e);
+        fflush(stdout);
+        unsetenv("SDL_RENDER_DRIVER");  // the game's probe tries the accelerated renderer
+        std::string sh = "/bin/sh", dash_c = "-c", script = kNoisyProbe, exe = BRAX_BINARY, arg = RENDER_PROBE_ARG;
+        std::vector<char*> argv;
+        if (strcmp(probe, "game") == 0)
+            argv = {exe.data(), arg.data(), nullptr};
+        else
+            argv = {sh.data(), dash_c.data(), script.data(), nullptr};
+        start_as(c->start);
+        const std::string disposition = child_signal_disposition();
+        const int fds = open_fds();
+        const RenderProbe p = render_probe_run(argv.data(), 10000);
+        const bool fds_kept = open_fds() == fds;
+        const bool kept = child_signal_disposition() == disposition;
+        fprintf(f, "%s\n%s\n%s\n%s\n%s\n", result_name(p.result), p.detail, fds_kept ? "fds kept" : "fds changed",
+                kept ? "SIGCHLD kept" : "SIGCHLD changed", children() == 0 ? "reaped" : "not reaped");
+        _exit(fclose(f) == 0 ? 0 : 5);
+    }
+};
+const ::testing::Environment* const kTrialChild = ::testing::AddGlobalTestEnvironment(new TrialChild);
+
+struct ChildTrial {
+    std::vector<std::string> out;  // verdict, detail, fds, SIGCHLD, reaped
+    std::string err;
+};
+
+ChildTrial trial_in_child(const StartCase& c, const char* probe) {
+    ScratchDir dir("brax_trial");
+    if (dir.path().empty()) {
+        ADD_FAILURE() << "no temporary directory";
+        return {};
+    }
+    const std::string out = dir.file("out"), err = dir.file("err");
+    const int status = run_this_binary({std::string("BRAX_TRIAL_START=") + c.name,
+                                        std::string("BRAX_TRIAL_PROBE=") + probe, "BRAX_TRIAL_OUT=" + out,
+                                        "BRAX_TRIAL_ERR=" + err},
+                                       "BRAX_TRIAL_", "RendererProbe.TrialGetsItsAnswerHoweverItsCallerStarted");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << " " << probe << ": child " << status;
+    return {lines_of(slurp(out)), slurp(err)};
+}
+
+// The trial's answer, its descriptors, its child and the caller's SIGCHLD
+// are the same however the caller was started, and nothing the probe says
+// on standard error reaches the caller's.
+TEST(RendererProbe, TrialGetsItsAnswerHoweverItsCallerStarted) {
+    std::string game_verdict;
+    for (const char* probe : {"noisy", "game"}) {
+        for (const StartCase& c : kStarts) {
+            const std::string what = std::string(c.name) + ", " + probe + " probe";
+            const ChildTrial t = trial_in_child(c, probe);
+            ASSERT_EQ(t.out.size(), 5u) << what << ": " << t.err;
+            EXPECT_EQ(t.out[2], "fds kept") << what;
+            EXPECT_EQ(t.out[3], "SIGCHLD kept") << what;
+            EXPECT_EQ(t.out[4], "reaped") << what;
+            EXPECT_EQ(t.err.find("noise"), std::string::npos) << what << ": " << t.err;
+            EXPECT_EQ(t.err.find("X error"), std::string::npos) << what << ": " << t.err;
+            if (strcmp(probe, "noisy") == 0) {
+                EXPECT_EQ(t.out[0], "gpu") << what << ": " << t.out[1];
+                continue;
+            }
+            // The game's own probe: whatever a plain start finds, every start finds.
+            const std::string verdict = t.out[0] + " " + t.out[1];
+            if (c.start == Start::Plain) {
+                game_verdict = verdict;
+                EXPECT_TRUE(t.out[0] == "gpu" || t.out[0] == "soft-gl" || t.out[0] == "no-accel") << verdict;
+            }
+            EXPECT_EQ(verdict, game_verdict) << what;
+        }
+    }
+}
+
+// The game binary started with its stderr on a pipe, read until its renderer
+// line, then sent SIGTERM as the window manager's quit sends it.
+struct StartedGame {
+    int status = -1;
+    std::string err;
+};
+
+StartedGame start_game(const std::string& dir, const std::function<void()>& start) {
+    StartedGame r;
+    int fds[2];
+    if (pipe(fds) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        const int null_out = open("/dev/null", O_WRONLY);
+        if (null_out < 0 || chdir(dir.c_str()) != 0) _exit(122);
+        dup2(null_out, 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("SDL_RENDER_DRIVER");
+        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+        unsetenv("BRAX_SHOT");
+        unsetenv("BRAX_SHOT_T");
+        alarm(60);
+        start();
+        execl(BRAX_BINARY, BRAX_BINARY, (char*)nullptr);
+        _exit(121);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return r;
+    }
+    char buf[4096];
+    bool signalled = false;
+    for (;;) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        r.err.append(buf, (size_t)n);
+        const size_t at = r.err.find("renderer:");
+        if (!signalled && at != std::string::npos && r.err.find('\n', at) != std::string::npos) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    }
+    close(fds[0]);
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + (WIFSIGNALED(ws) ? WTERMSIG(ws) : 0);
+    return r;
+}
+
+// Started in any of these ways the game says on standard error just the
+// renderer line a plain start says, and ends on SIGTERM.
+TEST(RendererChoice, EveryStartSaysThePlainStartsOneLine) {
+    ScratchDir dir("brax_renderer");
+    ASSERT_FALSE(dir.path().empty());
+    const struct Case {
+        const char* name;
+        std::function<void()> start;
+    } cases[] = {
+        {"plain", [] {}},
+        {"SIGCHLD ignored", [] { signal(SIGCHLD, SIG_IGN); }},
+        {"stdin and stdout closed",
+         [] {
+             close(0);
+             close(1);
+         }},
+    };
+    std::string plain;
+    for (const Case& c : cases) {
+        const StartedGame g = start_game(dir.path(), c.start);
+        EXPECT_EQ(g.status, 0) << c.name << ": " << g.err;
+        const std::vector<std::string> lines = lines_of(g.err);
+        ASSERT_EQ(lines.size(), 1u) << c.name << ": " << g.err;
+        if (plain.empty()) plain = lines[0];
+        EXPECT_EQ(lines[0], plain) << c.name;
+        EXPECT_EQ(lines[0].find("failed"), std::string::npos) << c.name;
+    }
+}
+
+// Under a small address-space limit the GL driver cannot load in the trial
+// and complains on its standard error: the player still sees only the line.
+TEST(RendererChoice, ATrialThatCannotLoadItsDriverSaysNothingButTheLine) {
+#ifdef BRAX_NO_RLIMIT
+    GTEST_SKIP() << "address-space limits do not mix with the sanitizers";
+#else
+    ScratchDir dir("brax_renderer");
+    ASSERT_FALSE(dir.path().empty());
+    const StartedGame g = start_game(dir.path(), [] {
+        rlimit rl{};
+        rl.rlim_cur = rl.rlim_max = (rlim_t)128 << 20;
+        setrlimit(RLIMIT_AS, &rl);
+    });
+    EXPECT_EQ(g.status, 0) << g.err;
+    const std::vector<std::string> lines = lines_of(g.err);
+    ASSERT_EQ(lines.size(), 1u) << g.err;
+    EXPECT_EQ(lines[0].rfind("renderer: ", 0), 0u) << g.err;
+#endif
 }
 
 }  // namespace
