@@ -155,6 +155,53 @@ TEST_P(TurnedSprites, ModulatedSpritesAreTurnedAfresh) {
     s.close();
 }
 
+// A renderer that scales, or draws through a viewport or a clip rectangle,
+// draws every sprite as SDL's own turned copy; a scaled one turns it afresh
+// (the kept images are those of an unscaled copy).
+TEST(TurnedSpriteLimits, ScaledViewportOrClippedRendererTurnsAfresh) {
+    Surface s;
+    ASSERT_TRUE(s.open(SDL_PIXELFORMAT_RGB888, 160, 120)) << SDL_GetError();
+    struct Case {
+        const char* name;
+        float scale;
+        SDL_Rect viewport, clip;
+    };
+    const Case CASES[] = {{"scaled up", 2.0f, {}, {}},
+                          {"scaled down", 0.5f, {}, {}},
+                          {"scaled by 1.5", 1.5f, {}, {}},
+                          {"viewport", 1.0f, {9, 7, 120, 100}, {}},
+                          {"clip", 1.0f, {}, {20, 15, 60, 50}}};
+    const SDL_Rect dst = {41, 23, 48, 48};
+    for (const Case& k : CASES) {
+        for (int round = 0; round < 3; round++) {
+            for (int pass = 0; pass < 2; pass++) {
+                SDL_RenderSetScale(s.ren, k.scale, k.scale);
+                SDL_RenderSetViewport(s.ren, k.viewport.w ? &k.viewport : nullptr);
+                SDL_RenderSetClipRect(s.ren, k.clip.w ? &k.clip : nullptr);
+                s.restore();
+                bool kept = false;
+                if (pass == 0)
+                    SDL_RenderCopyEx(s.ren, s.spr.unit[UT_TANK][1], nullptr, &dst, 33.0, nullptr, SDL_FLIP_NONE);
+                else
+                    kept = render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, 33.0);
+                static std::vector<uint8_t> want;
+                if (pass == 0) {
+                    want = s.pixels();
+                } else {
+                    if (k.scale != 1.0f) EXPECT_FALSE(kept) << k.name << ", round " << round;
+                    EXPECT_TRUE(s.pixels() == want) << k.name << ", round " << round;
+                }
+            }
+        }
+        SDL_RenderSetScale(s.ren, 1.0f, 1.0f);
+        SDL_RenderSetViewport(s.ren, nullptr);
+        SDL_RenderSetClipRect(s.ren, nullptr);
+    }
+    for (int round = 0; round < 2; round++) render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, 33.0);
+    EXPECT_TRUE(render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, 33.0)) << "kept again when drawn plainly";
+    s.close();
+}
+
 // Text drawn from kept textures is the text rendered afresh, for strings seen
 // once, seen again, and seen again after many others have pushed them out.
 TEST(TextCache, KeptTextDrawsAsFreshText) {
