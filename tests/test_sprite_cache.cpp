@@ -163,19 +163,18 @@ TEST(TurnedSpriteLimits, ScaledViewportOrClippedRendererTurnsAfresh) {
     ASSERT_TRUE(s.open(SDL_PIXELFORMAT_RGB888, 160, 120)) << SDL_GetError();
     struct Case {
         const char* name;
-        float scale;
+        float sx, sy;
         SDL_Rect viewport, clip;
     };
-    const Case CASES[] = {{"scaled up", 2.0f, {}, {}},
-                          {"scaled down", 0.5f, {}, {}},
-                          {"scaled by 1.5", 1.5f, {}, {}},
-                          {"viewport", 1.0f, {9, 7, 120, 100}, {}},
-                          {"clip", 1.0f, {}, {20, 15, 60, 50}}};
+    const Case CASES[] = {{"scaled up", 2.0f, 2.0f, {}, {}},         {"scaled down", 0.5f, 0.5f, {}, {}},
+                          {"scaled by 1.5", 1.5f, 1.5f, {}, {}},     {"wider", 2.0f, 1.0f, {}, {}},
+                          {"taller", 1.0f, 2.0f, {}, {}},            {"viewport", 1.0f, 1.0f, {9, 7, 120, 100}, {}},
+                          {"clip", 1.0f, 1.0f, {}, {20, 15, 60, 50}}};
     const SDL_Rect dst = {41, 23, 48, 48};
     for (const Case& k : CASES) {
         for (int round = 0; round < 3; round++) {
             for (int pass = 0; pass < 2; pass++) {
-                SDL_RenderSetScale(s.ren, k.scale, k.scale);
+                SDL_RenderSetScale(s.ren, k.sx, k.sy);
                 SDL_RenderSetViewport(s.ren, k.viewport.w ? &k.viewport : nullptr);
                 SDL_RenderSetClipRect(s.ren, k.clip.w ? &k.clip : nullptr);
                 s.restore();
@@ -188,7 +187,9 @@ TEST(TurnedSpriteLimits, ScaledViewportOrClippedRendererTurnsAfresh) {
                 if (pass == 0) {
                     want = s.pixels();
                 } else {
-                    if (k.scale != 1.0f) EXPECT_FALSE(kept) << k.name << ", round " << round;
+                    if (k.sx != 1.0f || k.sy != 1.0f) {
+                        EXPECT_FALSE(kept) << k.name << ", round " << round;
+                    }
                     EXPECT_TRUE(s.pixels() == want) << k.name << ", round " << round;
                 }
             }
