@@ -236,8 +236,10 @@ TEST(TextCache, KeptTextDrawsAsFreshText) {
     TTF_Quit();
 }
 
-// The heap in use, as the C library counts it; 0 where it does not (a sanitizer's allocator).
+// The heap in use, as a sanitizer's allocator or else the C library counts it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 size_t heap_in_use() {
+    if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
 }
@@ -294,8 +296,7 @@ TEST(TurnedSpriteBound, ManyHeadingsKeepBoundedImages) {
 
 // The unit layer on the window surface keeps each heading of a sprite as the
 // bytes SDL's copy leaves: one unit turning through thousands of headings
-// keeps the heap within what 512 such images hold. Measured with the C
-// library's heap count, so skipped under a sanitizer's allocator.
+// keeps the heap within what 512 such images hold.
 TEST(TurnedSpriteBound, ManyHeadingsKeepBoundedBytesOnTheWindow) {
     if (!heap_counted()) GTEST_SKIP() << "the allocator does not report the heap in use";
     std::unique_ptr<Game> g(new Game);
