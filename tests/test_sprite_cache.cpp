@@ -3,11 +3,15 @@
 // game can produce, on every surface format the window may have.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <vector>
 
-#include "brax.h"
+#include "render_scenes.h"
 
 namespace {
 
@@ -151,6 +155,54 @@ TEST_P(TurnedSprites, ModulatedSpritesAreTurnedAfresh) {
     s.close();
 }
 
+// A renderer that scales, or draws through a viewport or a clip rectangle,
+// draws every sprite as SDL's own turned copy; a scaled one turns it afresh
+// (the kept images are those of an unscaled copy).
+TEST(TurnedSpriteLimits, ScaledViewportOrClippedRendererTurnsAfresh) {
+    Surface s;
+    ASSERT_TRUE(s.open(SDL_PIXELFORMAT_RGB888, 160, 120)) << SDL_GetError();
+    struct Case {
+        const char* name;
+        float sx, sy;
+        SDL_Rect viewport, clip;
+    };
+    const Case CASES[] = {{"scaled up", 2.0f, 2.0f, {}, {}},         {"scaled down", 0.5f, 0.5f, {}, {}},
+                          {"scaled by 1.5", 1.5f, 1.5f, {}, {}},     {"wider", 2.0f, 1.0f, {}, {}},
+                          {"taller", 1.0f, 2.0f, {}, {}},            {"viewport", 1.0f, 1.0f, {9, 7, 120, 100}, {}},
+                          {"clip", 1.0f, 1.0f, {}, {20, 15, 60, 50}}};
+    const SDL_Rect dst = {41, 23, 48, 48};
+    for (const Case& k : CASES) {
+        for (int round = 0; round < 3; round++) {
+            for (int pass = 0; pass < 2; pass++) {
+                SDL_RenderSetScale(s.ren, k.sx, k.sy);
+                SDL_RenderSetViewport(s.ren, k.viewport.w ? &k.viewport : nullptr);
+                SDL_RenderSetClipRect(s.ren, k.clip.w ? &k.clip : nullptr);
+                s.restore();
+                bool kept = false;
+                if (pass == 0)
+                    SDL_RenderCopyEx(s.ren, s.spr.unit[UT_TANK][1], nullptr, &dst, 33.0, nullptr, SDL_FLIP_NONE);
+                else
+                    kept = render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, 33.0);
+                static std::vector<uint8_t> want;
+                if (pass == 0) {
+                    want = s.pixels();
+                } else {
+                    if (k.sx != 1.0f || k.sy != 1.0f) {
+                        EXPECT_FALSE(kept) << k.name << ", round " << round;
+                    }
+                    EXPECT_TRUE(s.pixels() == want) << k.name << ", round " << round;
+                }
+            }
+        }
+        SDL_RenderSetScale(s.ren, 1.0f, 1.0f);
+        SDL_RenderSetViewport(s.ren, nullptr);
+        SDL_RenderSetClipRect(s.ren, nullptr);
+    }
+    for (int round = 0; round < 2; round++) render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, 33.0);
+    EXPECT_TRUE(render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, 33.0)) << "kept again when drawn plainly";
+    s.close();
+}
+
 // Text drawn from kept textures is the text rendered afresh, for strings seen
 // once, seen again, and seen again after many others have pushed them out.
 TEST(TextCache, KeptTextDrawsAsFreshText) {
@@ -182,6 +234,112 @@ TEST(TextCache, KeptTextDrawsAsFreshText) {
     }
     s.close();
     TTF_Quit();
+}
+
+// The heap in use, as a sanitizer's allocator or else the C library counts it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+size_t heap_in_use() {
+    if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+bool heap_counted() {
+    const size_t before = heap_in_use();
+    std::vector<std::vector<uint8_t>> blocks(256, std::vector<uint8_t>(16384, 1));
+    return heap_in_use() >= before + 256 * 16384;
+}
+
+// SDL's own count of the memory blocks it holds, which every kept turned image adds to.
+int sdl_blocks() { return SDL_GetNumAllocations(); }
+
+// Headings a unit turns through: never a whole number of turns, never the same twice.
+double heading_deg(int k) { return 0.37 + 0.173 * (double)k; }
+
+// One unit turning through thousands of headings, each drawn twice (so that
+// each is kept): the kept images stay bounded (512 at most), every new
+// heading is still kept, and what is noted of headings asked for once stays
+// bounded too.
+TEST(TurnedSpriteBound, ManyHeadingsKeepBoundedImages) {
+    Surface s;
+    ASSERT_TRUE(s.open(SDL_PIXELFORMAT_RGB888, 160, 120)) << SDL_GetError();
+    const SDL_Rect dst = {50, 30, 48, 48};
+    // The first image made sets up the turning surfaces too.
+    for (int i = 0; i < 2; i++) render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, 1.5);
+    const int base = sdl_blocks();
+    int per_image = 0, most = 0, not_kept = 0;
+    for (int k = 0; k < 3000; k++) {
+        const int was = sdl_blocks();
+        EXPECT_FALSE(render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, heading_deg(k))) << "heading " << k;
+        EXPECT_TRUE(render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, heading_deg(k))) << "heading " << k;
+        not_kept += sdl_blocks() == was;
+        if (k == 99) per_image = (sdl_blocks() - base) / 100;
+        most = std::max(most, sdl_blocks() - base);
+    }
+    ASSERT_GE(per_image, 1) << "SDL does not count its blocks, or no image is kept";
+    EXPECT_LE(most, 511 * per_image) << per_image << " blocks an image";
+    EXPECT_GE(most, 400 * per_image) << "images are kept up to the bound";
+    EXPECT_EQ(not_kept, 0) << "headings not kept once the bound was reached";
+    // A unit that keeps turning asks for every heading once: what is noted of those stays bounded.
+    if (heap_counted()) {
+        for (int k = 0; k < 3000; k++) render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, heading_deg(k) + 0.05);
+        const size_t noted = heap_in_use();
+        size_t grew = 0;
+        for (int k = 3000; k < 20000; k++) {
+            render_unit_sprite(&s.spr, s.ren, UT_TANK, 1, &dst, heading_deg(k) + 0.05);
+            const size_t now = heap_in_use();
+            grew = std::max(grew, now - std::min(now, noted));
+        }
+        EXPECT_LE(grew, (size_t)256 << 10) << "bytes noted of headings asked for once";
+    }
+    s.close();
+}
+
+// The unit layer on the window surface keeps each heading of a sprite as the
+// bytes SDL's copy leaves: one unit turning through thousands of headings
+// keeps the heap within what 512 such images hold.
+TEST(TurnedSpriteBound, ManyHeadingsKeepBoundedBytesOnTheWindow) {
+    if (!heap_counted()) GTEST_SKIP() << "the allocator does not report the heap in use";
+    std::unique_ptr<Game> g(new Game);
+    render_scene_setup(g.get(), SCENE_BASE);
+    SceneCanvas c;
+    ASSERT_TRUE(c.open(g.get())) << SDL_GetError();
+    g->unit_count = 0;
+    const int i = unit_spawn(g.get(), UT_TANK, g->human, g->cam.x + 400.0f, g->cam.y + 300.0f);
+    ASSERT_GE(i, 0);
+    Unit& u = g->units[i];
+    const auto draw = [&](int k) {
+        u.heading = (float)k * 0.0031f + 0.01f;
+        for (int n = 0; n < 2; n++) render_units(g.get());
+    };
+    srand(1);
+    render_frame(g.get());
+    draw(-1);
+    const size_t base = heap_in_use();
+    size_t per_image = 0, most = 0;
+    for (int k = 0; k < 2000; k++) {
+        draw(k);
+        const size_t now = heap_in_use();
+        if (k == 99) per_image = (now - std::min(now, base)) / 100;
+        most = std::max(most, now - std::min(now, base));
+    }
+    ASSERT_GT(per_image, 1000u) << "no bytes are kept";
+    // 512 images, the hash tables and the requests seen once besides.
+    EXPECT_LE(most, 600 * per_image) << per_image << " bytes an image";
+    // A unit that keeps turning asks for every heading once: what is noted of those stays bounded too.
+    const auto once = [&](int k) {
+        u.heading = (float)k * 0.0007f + 7.0f;
+        render_units(g.get());
+    };
+    for (int k = 0; k < 3000; k++) once(k);
+    const size_t noted = heap_in_use();
+    size_t grew = 0;
+    for (int k = 3000; k < 30000; k++) {
+        once(k);
+        const size_t now = heap_in_use();
+        grew = std::max(grew, now - std::min(now, noted));
+    }
+    EXPECT_LE(grew, (size_t)256 << 10) << "bytes noted of headings asked for once";
+    c.close(g.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TurnedSprites, ::testing::ValuesIn(FORMATS),

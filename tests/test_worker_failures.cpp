@@ -407,3 +407,86 @@ TEST(WorkerExceptions, ThrowOnAPoolThreadOrInANestedCall) {
     }
     EXPECT_EQ(what, "nested");
 }
+
+// In order on the caller (one worker, or a nested call), nothing after the
+// part that throws runs.
+TEST(WorkerExceptions, InOrderNoPartAfterTheThrowRuns) {
+    brax_set_worker_limit(1);
+    for (int thrower : {0, 1, 57, 99}) {
+        std::vector<int> ran;
+        int caught = -1;
+        try {
+            brax_parallel_for(100, [&](int i) {
+                ran.push_back(i);
+                if (i == thrower) throw i;
+            });
+        } catch (int i) {
+            caught = i;
+        }
+        EXPECT_EQ(caught, thrower);
+        ASSERT_EQ((int)ran.size(), thrower + 1) << "part " << thrower << " threw";
+        for (int i = 0; i <= thrower; i++) EXPECT_EQ(ran[(size_t)i], i);
+    }
+    brax_set_worker_limit(0);
+    // A nested call runs in order on its caller whatever the limit.
+    std::vector<std::atomic<int>> inner(8 * 50);
+    std::atomic<int> caught{0};
+    brax_parallel_for(8, [&](int i) {
+        try {
+            brax_parallel_for(50, [&](int j) {
+                inner[(size_t)(i * 50 + j)].fetch_add(1);
+                if (j == 0) throw j;
+            });
+        } catch (int) {
+            caught.fetch_add(1);
+        }
+    });
+    EXPECT_EQ(caught.load(), 8);
+    for (int i = 0; i < 8; i++)
+        for (int j = 0; j < 50; j++)
+            ASSERT_EQ(inner[(size_t)(i * 50 + j)].load(), j == 0 ? 1 : 0) << "outer part " << i << ", inner " << j;
+}
+
+// On several threads: once a part has thrown, its own thread begins no other
+// part, and hardly any part runs at all. The other threads' first parts are
+// held until the thrower's thread begins another part (which it must not) or
+// a while has passed, so that the thrower's thread has every later part to
+// itself: a pool that ran them would run them there.
+TEST(WorkerExceptions, PartsNotBegunAfterAThrowAreSkipped) {
+    if (brax_worker_count() < 2) GTEST_SKIP() << "one usable core: the pool starts no thread";
+    const int N = 10000;
+    for (int round = 0; round < 3; round++) {
+        std::vector<std::atomic<int>> hits(N);
+        std::atomic<bool> thrown{false}, release{false};
+        std::atomic<int> after_on_thrower{0};
+        std::thread::id thrower;
+        std::chrono::steady_clock::time_point until;
+        int caught = -1;
+        try {
+            brax_parallel_for(N, [&](int i) {
+                hits[(size_t)i].fetch_add(1);
+                if (i == 0) {
+                    thrower = std::this_thread::get_id();
+                    until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+                    thrown.store(true);
+                    throw 0;
+                }
+                while (!thrown.load()) std::this_thread::yield();
+                if (std::this_thread::get_id() == thrower) {
+                    after_on_thrower.fetch_add(1);
+                    release.store(true);
+                    return;
+                }
+                while (!release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            });
+        } catch (int i) {
+            caught = i;
+        }
+        EXPECT_EQ(caught, 0);
+        EXPECT_EQ(after_on_thrower.load(), 0) << "round " << round << ": parts begun on the thread that threw";
+        int ran = 0;
+        for (int i = 0; i < N; i++) ran += hits[(size_t)i].load();
+        EXPECT_LT(ran, N / 2) << "round " << round << ": parts that ran";
+        EXPECT_GE(hits[0].load(), 1);
+    }
+}
