@@ -96,6 +96,15 @@ struct SceneCanvas {
     }
 };
 
+// The window surface's raw bytes, the padding byte of each pixel among them,
+// once the renderer has drawn everything it was asked to.
+inline std::vector<uint8_t> window_surface_bytes(Game* g) {
+    SDL_RenderFlush(g->ren);
+    SDL_Surface* s = SDL_GetWindowSurface(g->win);
+    const uint8_t* p = (const uint8_t*)s->pixels;
+    return std::vector<uint8_t>(p, p + (size_t)s->pitch * (size_t)s->h);
+}
+
 inline uint32_t frame_crc(const std::vector<uint8_t>& px) {
     return (uint32_t)crc32(0L, px.data(), (uInt)px.size());
 }

@@ -115,14 +115,6 @@ TEST_P(FrameSequences, EveryFrameMatchesTheReference) {
     if (HasFailure()) ADD_FAILURE() << s.name << ": actual {" << actual << "}";
 }
 
-// The window surface's raw bytes, the padding byte of each pixel among them.
-std::vector<uint8_t> surface_bytes(Game* g) {
-    SDL_RenderFlush(g->ren);
-    SDL_Surface* s = SDL_GetWindowSurface(g->win);
-    const uint8_t* p = (const uint8_t*)s->pixels;
-    return std::vector<uint8_t>(p, p + (size_t)s->pitch * (size_t)s->h);
-}
-
 // The terrain layer written as kept bytes leaves the window surface byte for
 // byte as SDL's own copies do (a clip rectangle over the whole window makes
 // the renderer draw every tile itself): views at whole and fractional
@@ -150,7 +142,7 @@ TEST(TerrainBytes, KeptTilesLeaveTheSurfaceAsSDLDoes) {
             SDL_SetRenderDrawColor(g->ren, 0, 0, 0, 255);
             SDL_RenderClear(g->ren);
             render_world(g.get());
-            (pass == 0 ? want : got) = surface_bytes(g.get());
+            (pass == 0 ? want : got) = window_surface_bytes(g.get());
         }
         EXPECT_TRUE(got == want) << "view at " << view[0] << ", " << view[1];
     }
@@ -197,12 +189,12 @@ TEST(FrameBytes, ReusedWorkLeavesTheSurfaceAsSDLDoes) {
         SDL_RenderSetClipRect(g->ren, &whole);
         srand(1);
         render_frame(g.get());
-        const std::vector<uint8_t> want = surface_bytes(g.get());
+        const std::vector<uint8_t> want = window_surface_bytes(g.get());
         SDL_RenderSetClipRect(g->ren, nullptr);
         for (int frame = 0; frame < 4; frame++) {
             srand(1);
             render_frame(g.get());
-            EXPECT_TRUE(surface_bytes(g.get()) == want) << render_scene_name(k.scene) << " frame " << frame;
+            EXPECT_TRUE(window_surface_bytes(g.get()) == want) << render_scene_name(k.scene) << " frame " << frame;
         }
         c.close(g.get());
     }

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::vector<uint8_t> surface_bytes(Game* g) {
-    SDL_RenderFlush(g->ren);
-    SDL_Surface* s = SDL_GetWindowSurface(g->win);
-    const uint8_t* p = (const uint8_t*)s->pixels;
-    return std::vector<uint8_t>(p, p + (size_t)s->pitch * (size_t)s->h);
-}
-
 enum Step { SHOWN, HIDE, SHOW, MOVE, BACK };
 
 // The surface after each frame of the steps, drawn by SDL alone or not.
@@ -41,7 +34,7 @@ std::vector<std::vector<uint8_t>> run(int scene, const std::vector<Step>& steps,
         if (s == BACK) g->cam.x -= 40.0f;
         srand(1);
         render_frame(g.get());
-        out.push_back(surface_bytes(g.get()));
+        out.push_back(window_surface_bytes(g.get()));
     }
     c.close(g.get());
     return out;

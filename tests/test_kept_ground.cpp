@@ -13,17 +13,10 @@
 
 namespace {
 
-std::vector<uint8_t> surface_bytes(Game* g) {
-    SDL_RenderFlush(g->ren);
-    SDL_Surface* s = SDL_GetWindowSurface(g->win);
-    const uint8_t* p = (const uint8_t*)s->pixels;
-    return std::vector<uint8_t>(p, p + (size_t)s->pitch * (size_t)s->h);
-}
-
 std::vector<uint8_t> frame(Game* g) {
     srand(1);
     render_frame(g);
-    return surface_bytes(g);
+    return window_surface_bytes(g);
 }
 
 // The tile drawn over a window point: the one whose truncated window

@@ -37,13 +37,6 @@ std::vector<uint8_t> read_all(Game* g) {
     return px;
 }
 
-std::vector<uint8_t> window_bytes(Game* g) {
-    SDL_RenderFlush(g->ren);
-    SDL_Surface* s = SDL_GetWindowSurface(g->win);
-    const uint8_t* p = (const uint8_t*)s->pixels;
-    return std::vector<uint8_t>(p, p + (size_t)s->pitch * (size_t)s->h);
-}
-
 const int FRAMES = 3;  // drawn afresh, then with what the first ones kept
 
 // Frames of a scene under the limits, drawn on the window, or on a render
@@ -72,7 +65,7 @@ std::vector<std::vector<uint8_t>> frames(int scene, const Limits& l, bool on_tar
         srand(1);
         render_frame(g.get());
         out.push_back(read_all(g.get()));
-        if (window_after) window_after->push_back(window_bytes(g.get()));
+        if (window_after) window_after->push_back(window_surface_bytes(g.get()));
     }
     if (target) {
         SDL_SetRenderTarget(g->ren, nullptr);
