@@ -822,7 +822,7 @@ void brax_parallel_for(int n, F&& f) {
     brax_parallel_for(n, [](void* c, int i) { (*static_cast<Fn*>(c))(i); }, (void*)&f);
 }
 
-// ---------------------------------------------------------------- save file
+// ---------------------------------------------------------------- files and the save file
 
 // A file replaced whole: written into a temporary file of its own beside its
 // target, flushed to disk and renamed over it, so a full disk, a kill or a
