@@ -152,9 +152,12 @@ TEST_F(FileWriter, SaveKilledAtAnyMomentLeavesAWholeSaveAndNoPile) {
 // with an unnamed file and with the named temporary file kept where /proc
 // cannot name one.
 TEST_F(FileWriter, FileReplacingAnExistingOneIsPrivateWhileWritten) {
-    if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
     const std::string target = path("progress.brax");
     for (const bool no_proc : {false, true}) {
+        if (no_proc && geteuid() != 0) {
+            std::cout << "[ NOTE     ] hiding /proc needs root: the named temporary file is not tried\n";
+            continue;
+        }
         for (const mode_t mode : {(mode_t)0600, (mode_t)0640, (mode_t)0644}) {
             SCOPED_TRACE(std::string(no_proc ? "named temporary file" : "unnamed file") + ", old mode " +
                          mode_text(mode));
