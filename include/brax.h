@@ -834,8 +834,8 @@ void brax_parallel_for(int n, F&& f) {
 // file replacing an existing one is private (0600); at the close it gets the
 // old one's permission bits. A device or FIFO is written in place: a rename
 // would replace the node itself. Nothing waits for a FIFO's reader at the
-// open, and a write there that makes no progress for the stall limit fails
-// (ETIMEDOUT).
+// open, a write there that makes no progress for the stall limit fails
+// (ETIMEDOUT), and one whose reader went away fails (EPIPE) without SIGPIPE.
 struct FileReplace {
     const char* path;
     bool in_place;

@@ -18,7 +18,8 @@
 //   old one's permission bits at the close; a new one gets 0666 less the umask.
 // - A device or FIFO is written in place; opening never waits for a FIFO's
 //   reader (with none it fails at once, ENXIO), and a write that makes no
-//   progress for the stall limit fails with ETIMEDOUT.
+//   progress for the stall limit fails with ETIMEDOUT; a reader that goes
+//   away fails it with EPIPE, and SIGPIPE does not end the program.
 // - Every failure sets errno and one line in FileReplace::why, also kept per
 //   thread for file_replace_last_why.
 // - Reading opens without waiting for a FIFO's writer, and hands back a
@@ -33,6 +34,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,12 +161,7 @@ bool temporary_name(FileReplace* r) {
 // the stall limit or fails, so a reader that holds a FIFO open and never
 // reads cannot hang the game. The first failure sticks, so that the flush
 // at fclose does not wait once more.
-ssize_t in_place_write(void* cookie, const char* buf, size_t n) {
-    FileReplace* r = (FileReplace*)cookie;
-    if (r->write_err) {
-        errno = r->write_err;
-        return -1;
-    }
+ssize_t write_in_place(FileReplace* r, const char* buf, size_t n) {
     const int limit = g_stall_limit_ms.load();
     size_t done = 0;
     struct timespec last;
@@ -192,6 +190,32 @@ ssize_t in_place_write(void* cookie, const char* buf, size_t n) {
         (void)poll(&p, 1, (int)(limit - waited));
     }
     return (ssize_t)n;
+}
+
+// A reader that goes away fails the write with EPIPE instead of ending the
+// game: SIGPIPE is held back for this thread while writing, and one that
+// the write raised is taken back.
+ssize_t in_place_write(void* cookie, const char* buf, size_t n) {
+    FileReplace* r = (FileReplace*)cookie;
+    if (r->write_err) {
+        errno = r->write_err;
+        return -1;
+    }
+    sigset_t pipe_only, old, pending;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigpending(&pending);
+    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+    const ssize_t k = write_in_place(r, buf, n);
+    if (r->write_err == EPIPE && !was_pending) {
+        const struct timespec now = {0, 0};
+        while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (k < 0) errno = r->write_err;
+    return k;
 }
 
 int in_place_close(void* cookie) {

@@ -441,4 +441,45 @@ TEST_F(FileWriter, SlowFifoReaderGetsTheWholeSave) {
     map_free(&back->map);
 }
 
+// A reader that goes away part way through: the save fails with one line,
+// and the game goes on instead of being ended by SIGPIPE. The game saves in
+// a child; this process reads from its own thread alone, as a thread
+// starting at the fork could leave the child's allocator locked.
+TEST_F(FileWriter, FifoReaderThatGoesAwayFailsTheSaveNotTheGame) {
+    const std::string fifo = path("savegame.brax");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(rd, 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(rd);  // this process's reader only
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1);
+        errno = 0;
+        const int r = save_game(g.get(), fifo.c_str());
+        if (r != 0) _exit(2);
+        _exit(errno == EPIPE && std::string(file_replace_last_why()) == strerror(EPIPE) ? 0 : 3);
+    }
+    char buf[4096];
+    size_t got = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (got < 100000 && std::chrono::steady_clock::now() < until) {
+        struct pollfd p = {rd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = read(rd, buf, sizeof buf);
+        if (n > 0)
+            got += (size_t)n;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // no writer yet
+    }
+    close(rd);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_GE(got, 100000u);
+    ASSERT_FALSE(WIFSIGNALED(st)) << "the game was ended by signal " << WTERMSIG(st);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << (WEXITSTATUS(st) == 2 ? "the save claims success"
+                                                           : "the save failed for another reason");
+}
 }  // namespace
