@@ -822,23 +822,36 @@ void brax_parallel_for(int n, F&& f) {
     brax_parallel_for(n, [](void* c, int i) { (*static_cast<Fn*>(c))(i); }, (void*)&f);
 }
 
-// ---------------------------------------------------------------- save file
+// ---------------------------------------------------------------- files and the save file
 
 // A file replaced whole: written into a temporary file of its own beside its
-// target, flushed to disk and renamed over it, so a full disk, a kill or a
-// power cut leaves the old file as it was, and of two writers the last rename
-// wins. A symbolic link is followed and its target replaced, keeping the link;
-// the new file keeps the old one's permission bits. A device or FIFO is
-// written in place: a rename would replace the node itself. Nothing waits for
-// a FIFO's reader.
+// target (unnamed where the file system allows, else NAME.tmp.XXXXXX), flushed
+// to disk, named and renamed over it, so a full disk, a kill or a power cut
+// leaves the old file or the new one, and of two writers the last rename
+// wins. A symbolic link is followed and its target replaced, keeping the
+// link, except where the system would not follow it either: a link of
+// another user in a sticky world-writable folder (EACCES). While written, the
+// file replacing an existing one is private (0600); at the close it gets the
+// old one's permission bits. A device or FIFO is written in place: a rename
+// would replace the node itself. Nothing waits for a FIFO's reader at the
+// open, a write there that makes no progress for the stall limit fails
+// (ETIMEDOUT), and one whose reader went away fails (EPIPE) without SIGPIPE.
 struct FileReplace {
     const char* path;
     bool in_place;
+    bool unnamed;  // the file has no name until the close
     FILE* f;
+    int fd;
+    int write_err;  // the first failed write in place
+    int mode;       // the old file's permission bits, or -1
     char target[4096];  // path with its links followed
     char tmp[4096];
     char why[4200];     // after a failure: the reason, one line
 };
+// Milliseconds an in-place write may go without progress.
+constexpr int FILE_STALL_LIMIT_MS = 5000;
+// Sets that limit for the whole process, for tests; 0 restores FILE_STALL_LIMIT_MS.
+void file_replace_stall_limit(int ms);
 // Opens a file for reading without waiting for a writer to a FIFO: its
 // descriptor when it is a regular file, FILE_NOT_REGULAR when it is something
 // else (st says what), or -1 with errno set.
