@@ -373,15 +373,21 @@ int file_replace_close(FileReplace* r, int ok) {
             if (!err) err = errno;
         }
     }
+    // Renamed as soon as it has a name, before the close: a kill in between
+    // is what leaves a stray name behind.
+    if (ok && !r->in_place) {
+        if (std::rename(r->tmp, r->target) != 0) {
+            ok = 0;
+            err = errno;
+        } else {
+            r->tmp[0] = '\0';
+        }
+    }
     if (std::fclose(f) != 0 && ok) {
         ok = 0;
         err = r->write_err ? r->write_err : errno;
     }
     r->fd = -1;
-    if (ok && !r->in_place && std::rename(r->tmp, r->target) != 0) {
-        ok = 0;
-        err = errno;
-    }
     if (ok && !r->in_place) {
         // The rename itself on disk, so that a power cut just after a save
         // that said so does not bring the old file back. The new file

@@ -107,35 +107,55 @@ std::string mode_text(mode_t m) {
 // ---------------------------------------------------------------- killed writers
 
 // A game killed while saving, again and again, as a power cut or an OOM kill
-// would stop it: what is left is a whole save that loads, and at most a stray
-// name beside it now and then (killed between naming its file and the
-// rename), not one temporary file for every kill.
+// would stop it: what is left is a whole save that loads, and at most two
+// stray names beside it (a kill between naming its file and the rename), not
+// one temporary file for every kill.
 TEST_F(FileWriter, SaveKilledAtAnyMomentLeavesAWholeSaveAndNoPile) {
     const std::string target = path("savegame.brax");
-    ASSERT_EQ(quiet_save(target.c_str()), 1);
     constexpr int kKills = 60;
-    for (int i = 0; i < kKills; i++) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) dup2(null, 1);
-            for (;;)
-                if (!save_game(g.get(), target.c_str())) _exit(3);
+    // The names beside the save after kKills kills; the strays are removed after.
+    auto strays_after_kills = [&](std::string* names) {
+        for (int i = 0; i < kKills; i++) {
+            const pid_t pid = fork();
+            if (pid < 0) return -1;
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                if (null >= 0) dup2(null, 1);
+                for (;;)
+                    if (!save_game(g.get(), target.c_str())) _exit(3);
+            }
+            // Spread over a few whole saves, so that every step of one is hit.
+            usleep(300 + (useconds_t)((i * 7919u) % 9000u));
+            kill(pid, SIGKILL);
+            int st = 0;
+            if (waitpid(pid, &st, 0) != pid || !WIFSIGNALED(st)) {
+                *names = "the saving child stopped by itself, status " + std::to_string(st);
+                return -1;
+            }
         }
-        // Spread over a few whole saves, so that every step of one is hit.
-        usleep(300 + (useconds_t)((i * 7919u) % 9000u));
-        kill(pid, SIGKILL);
-        int st = 0;
-        ASSERT_EQ(waitpid(pid, &st, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(st)) << "the saving child stopped by itself, status " << st;
-    }
-    const std::vector<std::string> left = dir_entries(dir_.path());
+        int n = 0;
+        for (const std::string& e : dir_entries(dir_.path())) {
+            if (e == "savegame.brax") continue;
+            *names += " " + e;
+            std::remove(path(e.c_str()).c_str());
+            n++;
+        }
+        return n;
+    };
+    ASSERT_EQ(quiet_save(target.c_str()), 1);
+    // A kill lands between naming and renaming about once in a hundred, so
+    // once in about a hundred rounds a third one does: only then is a second
+    // round of kills asked for. A named temporary file of its own for each
+    // writer leaves one for about every fourth kill, and fails both.
     std::string names;
-    for (const std::string& e : left) names += " " + e;
-    // Before unnamed files, about one kill in four left a file here; now
-    // about one in a hundred does.
-    EXPECT_LE(left.size(), 4u) << kKills << " kills left:" << names;
+    int strays = strays_after_kills(&names);
+    if (strays > 2) {
+        std::cout << "[ NOTE     ] " << strays << " strays after " << kKills << " kills; once more\n";
+        names.clear();
+        strays = strays_after_kills(&names);
+    }
+    ASSERT_GE(strays, 0) << names;
+    EXPECT_LE(strays, 2) << kKills << " kills left:" << names;
     const char* why = nullptr;
     std::unique_ptr<Game> back(new Game());
     testing::internal::CaptureStdout();
