@@ -843,6 +843,10 @@ TEST_F(MainTest, InteractiveRunWithoutDisplayIsRefused) {
     // A display that is named but not there is named in the line.
     Env absent = no_display;
     absent.push_back({"DISPLAY", ":987"});
+    // SDL's try of that display leaves a D-Bus allocation behind, which the
+    // leak checker of a sanitizer build would add to the output.
+    const char* asan = getenv("ASAN_OPTIONS");
+    absent.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"});
     const RunResult a = run_interactive({}, "", absent);
     EXPECT_EQ(a.status, 1);
     const auto ea = lines_of(a.err);

@@ -143,6 +143,17 @@ struct GameRun {
     std::string maps;  // the running game's mapped files, read in the menu
 };
 
+// Child side, before exec: the offscreen video driver, no sound, no renderer
+// named (so the game tries one itself), and neither snapshot setting.
+void game_child_env() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    unsetenv("BRAX_SHOT");
+    unsetenv("BRAX_SHOT_T");
+}
+
 // Runs the game in dir with the offscreen video driver and no renderer named.
 // An interactive run is read in its menu, then closed the way the window
 // manager's quit does.
@@ -154,12 +165,7 @@ GameRun run_game(const std::string& dir, const std::vector<std::string>& args,
         err,
         [&] {
             if (chdir(dir.c_str()) != 0) _exit(122);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            unsetenv("SDL_RENDER_DRIVER");
-            unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-            unsetenv("BRAX_SHOT");
-            unsetenv("BRAX_SHOT_T");
+            game_child_env();
             for (auto& e : env) setenv(e.first, e.second, 1);
             alarm(60);
             std::vector<char*> argv{(char*)BRAX_BINARY};
@@ -439,12 +445,7 @@ StartedGame start_game(const std::string& dir, const std::function<void()>& star
         const int null_out = open("/dev/null", O_WRONLY);
         if (null_out < 0 || chdir(dir.c_str()) != 0) _exit(122);
         dup2(null_out, 1);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_RENDER_DRIVER");
-        unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
-        unsetenv("BRAX_SHOT");
-        unsetenv("BRAX_SHOT_T");
+        game_child_env();
         alarm(60);
         start();
         execl(BRAX_BINARY, BRAX_BINARY, (char*)nullptr);
