@@ -53,6 +53,11 @@ inline std::vector<uint8_t> read_file(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Writes `bytes` as the whole file, made or emptied first.
+inline void put_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // The file as text; empty when it cannot be read.
 inline std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -53,8 +53,6 @@ protected:
     std::unique_ptr<Game> g;
 };
 
-void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 bool present(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -90,7 +88,7 @@ const Fault kFaults[] = {
     {"file too large", [](const std::string&, std::string*) { return EFBIG; }, true, true},
     {"directory that is a regular file",
      [](const std::string& dir, std::string* target) {
-         put(dir + "/plain", "a file");
+         put_file(dir + "/plain", "a file");
          *target = dir + "/plain/out";
          return ENOTDIR;
      },
@@ -139,7 +137,7 @@ void check_writer(FileFaultTest* t, const std::string& dir, const char* file,
         const std::string sub = dir + "/case" + std::to_string(n++);
         ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
         std::string target = sub + "/" + file;
-        put(target, old);
+        put_file(target, old);
         const int want = f.make(sub, &target);
         if (want == 0) {
             any_skipped = true;
@@ -201,7 +199,7 @@ TEST_F(FileFaultTest, ImageAndSaveReplaceTheOldFileWhole) {
     for (const auto& w : writers) {
         SCOPED_TRACE(w.file);
         const std::string target = path(w.file), keep = path(std::string(w.file) + ".keep");
-        put(target, "the previous good file");
+        put_file(target, "the previous good file");
         ASSERT_EQ(link(target.c_str(), keep.c_str()), 0);
         ASSERT_EQ(w.write(target.c_str()), 1);
         EXPECT_EQ(slurp(keep), "the previous good file");
@@ -237,8 +235,8 @@ TEST_F(FileFaultTest, LoadNamesWhyItRefuses) {
     testing::internal::CaptureStdout();
     ASSERT_EQ(save_game(g.get(), path("good.brax").c_str()), 1);
     testing::internal::GetCapturedStdout();
-    put(path("empty.brax"), "");
-    put(path("foreign.brax"), "GIF89a, not a match");
+    put_file(path("empty.brax"), "");
+    put_file(path("foreign.brax"), "GIF89a, not a match");
     ASSERT_EQ(mkdir(path("dir.brax").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(path("fifo.brax").c_str(), 0644), 0);
     ASSERT_EQ(symlink("/dev/zero", path("zero.brax").c_str()), 0);
@@ -435,8 +433,8 @@ TEST_F(FileFaultTest, LeftoverTemporaryFileNeverBlocksAWrite) {
             if (as_dir)
                 ASSERT_EQ(mkdir(left.c_str(), 0755), 0);
             else
-                put(left, "left by a killed run");
-            put(target, "the previous good file");
+                put_file(left, "left by a killed run");
+            put_file(target, "the previous good file");
             errno = 0;
             EXPECT_EQ(w.write(target.c_str()), 1) << strerror(errno);
             EXPECT_GT(slurp(target).size(), 40u);
@@ -476,7 +474,7 @@ TEST_F(FileFaultTest, SaveThroughALinkReplacesTheLinkedFile) {
         std::remove(path("savegame.brax").c_str());
         std::remove(path("links/hop").c_str());
         std::remove(real.c_str());
-        if (std::string(c.name) != "dangling link") put(real, "an older match");
+        if (std::string(c.name) != "dangling link") put_file(real, "an older match");
         for (const auto& l : c.links) ASSERT_EQ(symlink(l.second.c_str(), path(l.first).c_str()), 0);
         ASSERT_EQ(quiet_save(g.get(), path("savegame.brax").c_str()), 1);
         for (const auto& l : c.links) {
@@ -501,7 +499,7 @@ TEST_F(FileFaultTest, SaveKeepsThePermissionBits) {
             SCOPED_TRACE(std::string(w.file) + " mode " + std::to_string(mode));
             const std::string target = path(w.file);
             std::remove(target.c_str());
-            put(target, "old");
+            put_file(target, "old");
             ASSERT_EQ(chmod(target.c_str(), mode), 0);
             ASSERT_EQ(w.write(target.c_str()), 1);
             struct stat st;
@@ -530,14 +528,14 @@ TEST_F(FileFaultTest, SaveThatCannotWriteTheDirectorySaysSo) {
     } cases[] = {
         {"read-only directory", "savegame.brax",
          [&] {
-             put(path("savegame.brax"), "an older match");
+             put_file(path("savegame.brax"), "an older match");
              return chmod(dir.c_str(), 0555) == 0 && !mode_is_ignored(dir);
          },
          "Could not save savegame.brax: cannot write to directory .: Permission denied"},
         {"read-only directory of a link's target", "linked.brax",
          [&] {
              if (mkdir(path("ro").c_str(), 0755) != 0) return false;
-             put(path("ro/real.brax"), "an older match");
+             put_file(path("ro/real.brax"), "an older match");
              if (symlink("ro/real.brax", path("linked.brax").c_str()) != 0) return false;
              return chmod(path("ro").c_str(), 0555) == 0 && !mode_is_ignored(path("ro"));
          },

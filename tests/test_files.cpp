@@ -56,8 +56,6 @@ protected:
     std::unique_ptr<Game> g;
 };
 
-void put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
 // Runs `body` in a forked child and hands back what it returned: empty when
 // all went as it expected, else what did not. Everything it needs is built
 // before the fork: other tests may have left threads running.
@@ -182,7 +180,7 @@ TEST_F(FileWriter, FileReplacingAnExistingOneIsPrivateWhileWritten) {
             SCOPED_TRACE(std::string(no_proc ? "named temporary file" : "unnamed file") + ", old mode " +
                          mode_text(mode));
             std::remove(target.c_str());
-            put(target, "1\n");
+            put_file(target, "1\n");
             ASSERT_EQ(chmod(target.c_str(), mode), 0);
             const std::string said = in_child([&]() -> std::string {
                 if (no_proc && !hide_proc()) return "SKIP";
@@ -268,7 +266,7 @@ TEST_F(FileWriter, LinksAreFollowedOnlyWhereTheSystemWouldFollowThem) {
         const std::string home = base + "/home", victim = home + "/savegame.brax";
         ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
         ASSERT_EQ(chown(home.c_str(), c.runner, c.runner), 0);
-        put(victim, "the player's own save");
+        put_file(victim, "the player's own save");
         ASSERT_EQ(chown(victim.c_str(), c.runner, c.runner), 0);
         std::vector<std::string> links, folders;
         for (const LinkHop& h : c.hops) {
@@ -452,7 +450,7 @@ TEST_F(FileWriter, SlowFifoReaderGetsTheWholeSave) {
     const std::string got = slow.wait_all();
     EXPECT_EQ(got.size(), plain.size());
     EXPECT_TRUE(got == std::string(plain.begin(), plain.end())) << "the save that arrived differs";
-    put(path("arrived.brax"), got);
+    put_file(path("arrived.brax"), got);
     const char* why = nullptr;
     std::unique_ptr<Game> back(new Game());
     testing::internal::CaptureStdout();
